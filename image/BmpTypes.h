@@ -1,0 +1,54 @@
+#pragma once
+// The BMP structures exactly as they are stored in a file (little-endian, packed).
+
+#include <bit>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little,
+              "BMP structures are read and written as raw little-endian bytes");
+
+#pragma pack(push, 1)
+struct BITMAPFILEHEADER {
+  std::uint16_t bfType;
+  std::uint32_t bfSize;
+  std::uint16_t bfReserved1;
+  std::uint16_t bfReserved2;
+  std::uint32_t bfOffBits;
+};
+
+struct BITMAPINFOHEADER {
+  std::uint32_t biSize;
+  std::int32_t biWidth;
+  std::int32_t biHeight;
+  std::uint16_t biPlanes;
+  std::uint16_t biBitCount;
+  std::uint32_t biCompression;
+  std::uint32_t biSizeImage;
+  std::int32_t biXPelsPerMeter;
+  std::int32_t biYPelsPerMeter;
+  std::uint32_t biClrUsed;
+  std::uint32_t biClrImportant;
+};
+
+struct RGBQUAD {
+  std::uint8_t rgbBlue;
+  std::uint8_t rgbGreen;
+  std::uint8_t rgbRed;
+  std::uint8_t rgbReserved;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(sizeof(RGBQUAD) == 4);
+
+inline constexpr std::uint16_t BmpSignature = 0x4D42;  // "BM"
+inline constexpr std::uint32_t BI_RGB = 0;
+inline constexpr int PaletteEntries = 256;
+inline constexpr std::uint32_t PaletteBytes = PaletteEntries * sizeof(RGBQUAD);
+inline constexpr std::uint32_t InfoHeaderBytes = sizeof(BITMAPINFOHEADER);
+inline constexpr std::uint32_t PaletteOffset = sizeof(BITMAPFILEHEADER) + InfoHeaderBytes;  // 54
+inline constexpr std::uint32_t PixelOffset = PaletteOffset + PaletteBytes;                  // 1078
+
+// Bytes that bring a row of width one-byte pixels to a multiple of 4.
+constexpr std::uint32_t RowFill(std::uint32_t width) { return (4 - width % 4) % 4; }

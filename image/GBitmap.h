@@ -1,0 +1,40 @@
+#pragma once
+// One 8-bit colour-indexed picture in the shape of a BMP file: its two headers, a colour
+// table of 256 entries and the pixel bytes in BMP row order (bottom row first, each row
+// filled to a multiple of 4 bytes).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "image/BmpTypes.h"
+
+class TStream;
+
+struct GBitmap {
+  BITMAPFILEHEADER FileHeader;
+  BITMAPINFOHEADER InfoHeader;
+  RGBQUAD Palette[PaletteEntries];
+  // Exactly InfoHeader.biSizeImage bytes when present.
+  std::unique_ptr<std::uint8_t[]> Pixels;
+
+  GBitmap();
+  ~GBitmap();
+  GBitmap(const GBitmap&) = delete;
+  GBitmap& operator=(const GBitmap&) = delete;
+};
+
+inline constexpr const char* EightBitOnlyText = "Only 8 bit images.May not work properly";
+inline constexpr const char* ErrorCaption = "Error";
+
+// Reads an 8-bit uncompressed BMP file. A file that cannot be opened leaves the record as
+// it was; any other picture is refused with a message box, keeping its headers and colour
+// table but no pixels. Expects a record without pixels.
+void ReadBitmapFile(GBitmap& image, const std::string& fileName);
+// Reads a BMP image that starts at position 0 of the stream. Shows no message; pixel data
+// that the stream does not fully hold leaves the record without pixels.
+void ReadBitmapStream(GBitmap& image, TStream& stream);
+// Writes the record as a BMP image at the stream's position: headers, 1024 colour bytes at
+// 54, pixels at 1078.
+void WriteBitmapStream(const GBitmap& image, TStream& stream);
+void ReleasePixels(GBitmap& image);

@@ -1,0 +1,39 @@
+#include "kit/Fsh.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+std::span<const KitSlot, KitLevels> KitSlots(KitImageType type) {
+  return std::span<const KitSlot, KitLevels>(KitLayout.data() + static_cast<int>(type) * KitLevels,
+                                             KitLevels);
+}
+
+void ReverseBytes(std::uint8_t* buffer, std::int32_t count) {
+  for (std::int32_t i = 0; i < count / 2; ++i) std::swap(buffer[i], buffer[count - 1 - i]);
+}
+
+bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
+                   std::int32_t offset, std::int32_t length, std::int32_t width,
+                   std::int32_t pad, bool flip) {
+  // A call outside what the callers keep to writes nothing rather than part of a record.
+  const std::int64_t step = static_cast<std::int64_t>(width) + pad;
+  if (width < 1 || pad < 0 || length < 0 || offset < 0 || length % step != 0) return false;
+
+  std::vector<std::uint8_t> work(source, source + length);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+  if (flip) ReverseBytes(work.data(), length);
+
+  // in | out: update in place; fails rather than creating a missing file.
+  std::fstream file(kitFileName, std::ios::in | std::ios::out | std::ios::binary);
+  if (!file) return false;
+  file.seekp(offset);
+  for (std::int64_t index = pad; index < length; index += step) {
+    std::copy_n(work.begin() + index, width, row.begin());
+    if (flip) ReverseBytes(row.data(), width);
+    file.write(reinterpret_cast<const char*>(row.data()), width);
+  }
+  file.flush();
+  return static_cast<bool>(file);
+}

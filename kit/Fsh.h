@@ -1,0 +1,55 @@
+#pragma once
+// The fixed layout of a kit file and the one routine that writes into it. A kit file is
+// patched in place at these offsets; nothing else in it is read or moved.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class KitImageType { Front = 0, Back = 1, Sleeve = 2 };
+
+struct KitSlot {
+  KitImageType Type;
+  int Level;  // 0 is full size; each level halves both sides
+  std::uint32_t Width;
+  std::uint32_t Height;
+  std::int32_t Offset;  // of the first pixel, from the start of the file
+};
+
+inline constexpr int KitLevels = 3;
+
+// Rows are grouped by image type, largest level first.
+inline constexpr std::array<KitSlot, 9> KitLayout = {{
+    {KitImageType::Front, 0, 100, 100, 104},
+    {KitImageType::Front, 1, 50, 50, 18760},
+    {KitImageType::Front, 2, 25, 25, 23104},
+    {KitImageType::Back, 0, 64, 64, 11560},
+    {KitImageType::Back, 1, 32, 32, 21280},
+    {KitImageType::Back, 2, 16, 16, 23752},
+    {KitImageType::Sleeve, 0, 64, 48, 15672},
+    {KitImageType::Sleeve, 1, 32, 24, 22320},
+    {KitImageType::Sleeve, 2, 16, 12, 24024},
+}};
+
+inline constexpr std::int32_t KitPaletteOffset = 10120;
+inline constexpr std::int32_t KitPaletteBytes = 1024;
+inline constexpr int KitRangeStart = 192;
+// The end of the last slot: a kit file of this layout is at least this long.
+inline constexpr std::int64_t KitFileMinSize = 24216;
+inline constexpr std::string_view KitSignature = "SHPI";
+
+// The three slots of one image type, level 0 first.
+std::span<const KitSlot, KitLevels> KitSlots(KitImageType type);
+
+void ReverseBytes(std::uint8_t* buffer, std::int32_t count);
+
+// Writes length / (width + pad) rows of width bytes into the kit file from offset on,
+// skipping pad source bytes ahead of each row; with flip the whole source is reversed
+// first and each row again, which turns bottom-up BMP rows into top-down rows without row
+// fill. The source is not changed. Opens an existing file for update only, never creating
+// one. Returns true when the file was opened and every row written.
+bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
+                   std::int32_t offset, std::int32_t length, std::int32_t width,
+                   std::int32_t pad, bool flip);

@@ -1,0 +1,33 @@
+#include "platform/Seams.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+MessageBoxHandler& MessageBoxSlot() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+ProcessMessagesHandler& ProcessMessagesSlot() {
+  static ProcessMessagesHandler handler;
+  return handler;
+}
+}  // namespace
+
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  if (const auto& handler = MessageBoxSlot()) return handler(text, caption, flags);
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  return IDOK;
+}
+
+void ProcessPendingMessages() {
+  if (const auto& handler = ProcessMessagesSlot()) handler();
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  return std::exchange(MessageBoxSlot(), std::move(handler));
+}
+
+ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler) {
+  return std::exchange(ProcessMessagesSlot(), std::move(handler));
+}

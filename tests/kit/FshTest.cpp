@@ -1,0 +1,137 @@
+#include "kit/Fsh.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "tests/support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+const char* const SampleKit = "kit/sample-kit.fsh";
+
+// Bottom-up BMP rows of width pixels with row fill: pixel (x, y) counted from the top holds
+// y * width + x (mod 256); fill bytes hold 0xEE.
+std::vector<std::uint8_t> BottomUpRows(int width, int height, int fill) {
+  std::vector<std::uint8_t> rows;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) rows.push_back(static_cast<std::uint8_t>(y * width + x));
+    rows.insert(rows.end(), fill, 0xEE);
+  }
+  return rows;
+}
+
+// Every byte outside [from, from + count) equals the original's.
+void ExpectOnlyRangeChanged(const std::vector<std::uint8_t>& before,
+                            const std::vector<std::uint8_t>& after, std::size_t from,
+                            std::size_t count) {
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (i < from || i >= from + count) {
+      ASSERT_EQ(before[i], after[i]) << "byte " << i;
+    }
+}
+
+}  // namespace
+
+TEST(ReverseBytes, ReversesInPlace) {
+  struct Case {
+    std::vector<std::uint8_t> in, out;
+  } cases[] = {
+      {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}},
+      {{1, 2, 3, 4}, {4, 3, 2, 1}},
+      {{7}, {7}},
+      {{}, {}},
+  };
+  for (auto& c : cases) {
+    ReverseBytes(c.in.data(), static_cast<std::int32_t>(c.in.size()));
+    EXPECT_EQ(c.in, c.out);
+  }
+}
+
+TEST(KitLayout, MatchesTheSampleKit) {
+  // The sample kit holds 192 + ((x + 2y) mod 64) at every slot pixel, and a colour cube in
+  // its kit range.
+  const auto kit = ReadBytes(Fixture(SampleKit));
+  ASSERT_GE(static_cast<std::int64_t>(kit.size()), KitFileMinSize);
+  EXPECT_EQ(std::string(kit.begin(), kit.begin() + 4), KitSignature);
+  for (const KitSlot& slot : KitLayout) {
+    SCOPED_TRACE(slot.Offset);
+    for (std::uint32_t y = 0; y < slot.Height; ++y)
+      for (std::uint32_t x = 0; x < slot.Width; ++x)
+        ASSERT_EQ(kit[slot.Offset + y * slot.Width + x], 192 + (x + 2 * y) % 64);
+  }
+  for (int k = 0; k < 64; ++k) {
+    const std::size_t entry = KitPaletteOffset + 4 * (KitRangeStart + k);
+    EXPECT_EQ(kit[entry + 2], 85 * (k % 4));
+    EXPECT_EQ(kit[entry + 1], 85 * ((k / 4) % 4));
+    EXPECT_EQ(kit[entry + 0], 85 * (k / 16));
+  }
+  for (auto type : {KitImageType::Front, KitImageType::Back, KitImageType::Sleeve})
+    for (int level = 0; level < KitLevels; ++level) {
+      EXPECT_EQ(KitSlots(type)[level].Type, type);
+      EXPECT_EQ(KitSlots(type)[level].Level, level);
+    }
+}
+
+TEST(WriteKitImage, PaletteCallWritesTheBytesUnchanged) {
+  TempDir dir;
+  const auto kit = dir.Copy(SampleKit);
+  const auto before = ReadBytes(kit);
+  std::vector<std::uint8_t> palette(KitPaletteBytes);
+  std::iota(palette.begin(), palette.end(), 3);
+  ASSERT_TRUE(WriteKitImage(kit.string(), palette.data(), KitPaletteOffset, KitPaletteBytes, 4, 0, false));
+  const auto after = ReadBytes(kit);
+  EXPECT_TRUE(std::equal(palette.begin(), palette.end(), after.begin() + KitPaletteOffset));
+  ExpectOnlyRangeChanged(before, after, KitPaletteOffset, KitPaletteBytes);
+}
+
+TEST(WriteKitImage, FlipTurnsBottomUpRowsIntoTopDownRowsWithoutFill) {
+  struct Case {
+    int width, height, fill;
+    std::int32_t offset;
+  } cases[] = {
+      {25, 25, 3, 23104},  // rows of 28 bytes
+      {50, 50, 2, 18760},
+      {64, 48, 0, 15672},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    TempDir dir;
+    const auto kit = dir.Copy(SampleKit);
+    const auto before = ReadBytes(kit);
+    const auto source = BottomUpRows(c.width, c.height, c.fill);
+    const auto original = source;
+    ASSERT_TRUE(WriteKitImage(kit.string(), source.data(), c.offset,
+                              static_cast<std::int32_t>(source.size()), c.width, c.fill, true));
+    EXPECT_EQ(source, original);
+    const auto after = ReadBytes(kit);
+    for (int i = 0; i < c.width * c.height; ++i)
+      ASSERT_EQ(after[c.offset + i], static_cast<std::uint8_t>(i)) << "slot byte " << i;
+    ExpectOnlyRangeChanged(before, after, c.offset, c.width * c.height);
+  }
+}
+
+TEST(WriteKitImage, NeverCreatesAFile) {
+  TempDir dir;
+  const auto missing = dir / "none.fsh";
+  const std::vector<std::uint8_t> bytes(16, 1);
+  EXPECT_FALSE(WriteKitImage(missing.string(), bytes.data(), 0, 16, 4, 0, false));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(WriteKitImage, RefusesCallsOutsideItsConditionsWithoutWriting) {
+  TempDir dir;
+  const auto kit = dir.Copy(SampleKit);
+  const auto before = ReadBytes(kit);
+  const std::vector<std::uint8_t> bytes(30, 1);
+  struct Case {
+    std::int32_t offset, length, width, pad;
+  } cases[] = {{104, 30, 0, 0}, {104, 30, 4, -1}, {104, 30, 4, 0}, {-1, 30, 3, 0}, {104, -4, 4, 0}};
+  for (const auto& c : cases)
+    EXPECT_FALSE(WriteKitImage(kit.string(), bytes.data(), c.offset, c.length, c.width, c.pad, true));
+  EXPECT_EQ(ReadBytes(kit), before);
+}

@@ -1,0 +1,63 @@
+#include "tests/support/TestSupport.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#ifndef VELMORA_FIXTURES_DIR
+#error "VELMORA_FIXTURES_DIR must name the shared fixtures folder"
+#endif
+
+namespace testsupport {
+
+std::filesystem::path Fixture(const std::string& relative) {
+  return std::filesystem::path(VELMORA_FIXTURES_DIR) / relative;
+}
+
+TempDir::TempDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("velmora-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::Copy(const std::string& fixture, const std::string& name) const {
+  const auto source = Fixture(fixture);
+  const auto target = path_ / (name.empty() ? source.filename().string() : name);
+  std::filesystem::copy_file(source, target);
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+  return target;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  previous_ = SetMessageBoxHandler(
+      [this](const std::string& text, const std::string& caption, unsigned flags) {
+        shown.push_back({text, caption, flags});
+        return IDOK;
+      });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(previous_)); }
+
+}  // namespace testsupport
