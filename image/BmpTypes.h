@@ -7,6 +7,8 @@
 static_assert(std::endian::native == std::endian::little,
               "BMP structures are read and written as raw little-endian bytes");
 
+// The file header alone needs packing: its 32-bit fields sit at offsets 2 and 10. Copy its
+// fields by value; never bind a reference or pointer to them.
 #pragma pack(push, 1)
 struct BITMAPFILEHEADER {
   std::uint16_t bfType;
@@ -15,6 +17,7 @@ struct BITMAPFILEHEADER {
   std::uint16_t bfReserved2;
   std::uint32_t bfOffBits;
 };
+#pragma pack(pop)
 
 struct BITMAPINFOHEADER {
   std::uint32_t biSize;
@@ -36,7 +39,6 @@ struct RGBQUAD {
   std::uint8_t rgbRed;
   std::uint8_t rgbReserved;
 };
-#pragma pack(pop)
 
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 static_assert(sizeof(BITMAPINFOHEADER) == 40);

@@ -137,8 +137,8 @@ TEST_F(BitmapFileTest, LargerInformationHeadersKeepTheirColours) {
     BITMAPINFOHEADER ih;
     std::memcpy(&fh, out.data(), 14);
     std::memcpy(&ih, out.data() + 14, 40);
-    EXPECT_EQ(fh.bfOffBits, 1078u);
-    EXPECT_EQ(fh.bfSize, 1078u + 8192u);
+    EXPECT_EQ(std::uint32_t{fh.bfOffBits}, 1078u);
+    EXPECT_EQ(std::uint32_t{fh.bfSize}, 1078u + 8192u);
     EXPECT_EQ(ih.biSize, 40u);
     EXPECT_EQ(ih.biClrUsed, 256u);
     EXPECT_EQ(Slice(out, 54, 1024), PaletteBytesOf(v));
@@ -282,7 +282,7 @@ TEST(BitmapSuite, EveryFileEndsInAKnownOutcome) {
         case Accepted:
           EXPECT_NE(image.Pixels, nullptr);
           EXPECT_TRUE(boxes.shown.empty());
-          EXPECT_LE(image.FileHeader.bfOffBits + std::uint64_t{image.InfoHeader.biSizeImage},
+          EXPECT_LE(std::uint64_t{image.FileHeader.bfOffBits} + image.InfoHeader.biSizeImage,
                     std::filesystem::file_size(entry.path()));
           break;
         case NotEightBit:
