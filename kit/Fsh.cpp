@@ -1,6 +1,7 @@
 #include "kit/Fsh.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -36,4 +37,24 @@ bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
   }
   file.flush();
   return static_cast<bool>(file);
+}
+
+std::string KitFileProblem(const std::string& kitFileName) {
+  std::error_code error;
+  const auto status = std::filesystem::status(kitFileName, error);
+  if (!std::filesystem::exists(status)) return "the file does not exist";
+  if (!std::filesystem::is_regular_file(status)) return "it is not a file";
+  std::fstream file(kitFileName, std::ios::in | std::ios::out | std::ios::binary);
+  if (!file) return "the file cannot be opened for reading and writing";
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < KitFileMinSize)
+    return "the file is " + std::to_string(size < 0 ? 0 : size) +
+           " bytes long, shorter than a kit file (" + std::to_string(KitFileMinSize) + " bytes)";
+  char signature[KitSignature.size()] = {};
+  file.seekg(0);
+  file.read(signature, sizeof signature);
+  if (!file || std::string_view(signature, sizeof signature) != KitSignature)
+    return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
+  return {};
 }

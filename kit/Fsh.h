@@ -53,3 +53,8 @@ void ReverseBytes(std::uint8_t* buffer, std::int32_t count);
 bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
                    std::int32_t offset, std::int32_t length, std::int32_t width,
                    std::int32_t pad, bool flip);
+
+// Why a file cannot take an export, in plain words, or an empty string when it can: it must
+// exist, open for reading and writing, hold every slot (KitFileMinSize bytes) and begin with
+// KitSignature. Opens the file without changing it.
+std::string KitFileProblem(const std::string& kitFileName);

@@ -135,3 +135,32 @@ TEST(WriteKitImage, RefusesCallsOutsideItsConditionsWithoutWriting) {
     EXPECT_FALSE(WriteKitImage(kit.string(), bytes.data(), c.offset, c.length, c.width, c.pad, true));
   EXPECT_EQ(ReadBytes(kit), before);
 }
+
+TEST(KitFileProblem, AcceptsOnlyAnExistingFshFileOfTheFullLayout) {
+  TempDir dir;
+  const auto good = dir.Copy(SampleKit, "good.fsh");
+  auto bytes = ReadBytes(good);
+  auto shortKit = bytes;
+  shortKit.resize(KitFileMinSize - 1);
+  WriteBytes(dir / "short.fsh", shortKit);
+  auto unsigned_ = bytes;
+  unsigned_[0] = 'X';
+  WriteBytes(dir / "nosig.fsh", unsigned_);
+  std::filesystem::create_directory(dir / "folder.fsh");
+
+  struct Case {
+    std::string name, problem;
+  } cases[] = {
+      {"good.fsh", ""},
+      {"none.fsh", "the file does not exist"},
+      {"short.fsh", "the file is 24215 bytes long, shorter than a kit file (24216 bytes)"},
+      {"nosig.fsh", "the file does not begin with the FSH signature \"SHPI\""},
+      {"folder.fsh", "it is not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KitFileProblem((dir / c.name).string()), c.problem);
+  }
+  EXPECT_EQ(ReadBytes(good), bytes);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.fsh"));
+}
