@@ -1,0 +1,59 @@
+// Any bytes, read as the load command reads a picture: ReadBitmapFile on a file holding
+// them; then, for a picture it accepted, the "BMP Palette" colour step and the BMP writer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/FuzzTempFile.h"
+#include "image/GBitmap.h"
+#include "platform/Seams.h"
+#include "platform/Stream.h"
+
+namespace {
+
+int messagesShown = 0;
+
+// Stops the run as a finding, with a line saying which promise broke.
+void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "velmora fuzz: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) {
+    ++messagesShown;
+    return IDOK;
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = WriteFuzzTempFile(data, size);
+  messagesShown = 0;
+  GBitmap image;
+  ReadBitmapFile(image, path);
+
+  if (!image.Pixels) {
+    // The file always opens, so a picture without pixels must have been refused aloud.
+    Require(messagesShown == 1, "a picture was left without pixels but not exactly one message");
+    return 0;
+  }
+  Require(messagesShown == 0, "an accepted picture also showed a message");
+  const std::uint64_t count = image.InfoHeader.biSizeImage;
+  const std::uint64_t start = image.FileHeader.bfOffBits;
+  Require(start <= size && count <= size - start, "accepted pixels lie outside the file");
+  Require(std::memcmp(image.Pixels.get(), data + start, count) == 0,
+          "the pixels are not the file's bytes at bfOffBits");
+
+  TMemoryStream stream;
+  WriteBitmapStream(image, stream);
+  Require(static_cast<std::uint64_t>(stream.Size()) == PixelOffset + count,
+          "the written image is not 1078 bytes plus the pixels");
+  return 0;
+}
