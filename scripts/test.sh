@@ -14,3 +14,6 @@ for preset in default asan; do
   echo "== $preset tests =="
   ctest --preset "$preset"
 done
+
+echo "== fuzz smoke =="
+bash fuzz/smoke.sh

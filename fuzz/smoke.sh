@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Short, repeatable run of every fuzz target over the seeds (part of scripts/test.sh):
+# a fixed seed and run count, starting from an empty corpus each time. Fails on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fixtures=${FIXTURES:-../shared/fixtures}
+runs=${SMOKE_RUNS:-20000}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+
+seeds=(fuzz/seeds)
+for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
+for t in fuzz_read_bitmap_file fuzz_preview_decoder; do
+  [[ -x build/fuzz/fuzz/$t ]] || continue
+  work=build/fuzz/smoke/$t
+  rm -rf "$work" && mkdir -p "$work/corpus"
+  echo "== fuzz smoke: $t, $runs runs =="
+  if ! "build/fuzz/fuzz/$t" "$work/corpus" "${seeds[@]}" -runs="$runs" -seed=1 \
+      -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$work/" \
+      >"$work/log" 2>&1; then
+    tail -n 60 "$work/log"
+    echo "fuzz smoke: $t found a fault; the input is in $work/" >&2
+    exit 1
+  fi
+  grep -E '^Done [0-9]+ runs' "$work/log"
+done
