@@ -12,6 +12,10 @@ ProcessMessagesHandler& ProcessMessagesSlot() {
   static ProcessMessagesHandler handler;
   return handler;
 }
+FileDialogHandler& FileDialogSlot() {
+  static FileDialogHandler handler;
+  return handler;
+}
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
@@ -30,4 +34,13 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 
 ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler) {
   return std::exchange(ProcessMessagesSlot(), std::move(handler));
+}
+
+std::optional<FileDialogAnswer> ShowFileDialog(const FileDialogRequest& request) {
+  if (const auto& handler = FileDialogSlot()) return handler(request);
+  return std::nullopt;
+}
+
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
+  return std::exchange(FileDialogSlot(), std::move(handler));
 }

@@ -4,12 +4,17 @@
 // handlers; tests install their own to answer and record. Free of Qt.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // Message box flags and results, as the window system defines them.
 inline constexpr unsigned MB_OK = 0x00;
+inline constexpr unsigned MB_OKCANCEL = 0x01;
 inline constexpr unsigned MB_ICONSTOP = 0x10;
+inline constexpr unsigned MB_ICONWARNING = 0x30;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
 
 using MessageBoxHandler =
     std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
@@ -24,3 +29,28 @@ void ProcessPendingMessages();
 // Each returns the handler it replaces, so a caller can put it back.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler);
+
+// The file dialogs' seam. The request carries what the dialog shows; the answer is the
+// chosen name and filter entry, or none on cancel.
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+  FileDialogKind kind = FileDialogKind::Open;
+  std::string title;
+  std::string filter;      // "Name|pattern|Name|pattern"
+  int filterIndex = 1;     // 1-based, as the dialog keeps it
+  std::string initialDir;
+  std::string fileName;    // the name chosen last time, or empty
+};
+
+struct FileDialogAnswer {
+  std::string fileName;
+  int filterIndex = 1;
+};
+
+using FileDialogHandler =
+    std::function<std::optional<FileDialogAnswer>(const FileDialogRequest& request)>;
+
+// Shows a modal file dialog through the installed handler; without one, it is cancelled.
+std::optional<FileDialogAnswer> ShowFileDialog(const FileDialogRequest& request);
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);

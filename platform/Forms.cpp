@@ -1,0 +1,238 @@
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QVariant>
+
+#include <algorithm>
+#include <map>
+#include <new>
+
+#include "platform/Controls.h"
+#include "platform/QtSupport.h"
+
+namespace {
+
+// Names of the form's stored settings.
+constexpr const char* LeftProperty = "Left";
+constexpr const char* TopProperty = "Top";
+constexpr const char* BorderStyleProperty = "BorderStyle";
+constexpr const char* BorderIconsProperty = "BorderIcons";
+constexpr const char* IconProperty = "Icon";
+constexpr const char* TabOrderProperty = "TabOrder";
+constexpr const char* EventPrefix = "On";
+constexpr const char* OnCreateEvent = "OnCreate";
+
+// Border styles that keep the window at its size.
+constexpr const char* FixedBorderStyles[] = {"bsSingle", "bsDialog", "bsToolWindow"};
+constexpr const char* SystemMenuIcon = "biSystemMenu";
+constexpr const char* MinimizeIcon = "biMinimize";
+constexpr const char* MaximizeIcon = "biMaximize";
+
+const char* const QtApplicationName = "velmora";
+
+// The events a control's description can bind, and how.
+struct EventBinding {
+  const char* event;
+  bool (*bind)(QObject* control, TNotifyEvent handler);
+};
+
+template <class Control>
+bool BindClick(QObject* control, TNotifyEvent handler) {
+  auto* c = dynamic_cast<Control*>(control);
+  if (c) c->SetOnClick(std::move(handler));
+  return c != nullptr;
+}
+
+bool BindChange(QObject* control, TNotifyEvent handler) {
+  auto* c = dynamic_cast<TComboBox*>(control);
+  if (c) c->SetOnChange(std::move(handler));
+  return c != nullptr;
+}
+
+bool BindAnyClick(QObject* control, TNotifyEvent handler) {
+  return BindClick<TBitBtn>(control, handler) || BindClick<TRadioGroup>(control, handler);
+}
+
+constexpr EventBinding EventBindings[] = {
+    {"OnClick", BindAnyClick},
+    {"OnChange", BindChange},
+};
+
+std::string DescribedName(const QObject* object) { return FromQString(object->objectName()); }
+
+[[noreturn]] void DescriptionError(const std::string& what) {
+  throw Exception("The form description is not valid: " + what);
+}
+
+// The focus-taking widgets below parent in the order of their TabOrder settings; a
+// control without one comes after those that have one, in creation order.
+void CollectTabChain(QWidget* parent, std::vector<QWidget*>& chain) {
+  std::vector<QWidget*> children;
+  for (QObject* child : parent->children())
+    if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) children.push_back(w);
+  std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
+    const QVariant ta = a->property(TabOrderProperty), tb = b->property(TabOrderProperty);
+    if (!ta.isValid() || !tb.isValid()) return ta.isValid() && !tb.isValid();
+    return ta.toInt() < tb.toInt();
+  });
+  for (QWidget* w : children) {
+    if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    CollectTabChain(w, chain);
+  }
+}
+
+QIcon IconFrom(const QVariant& value) {
+  if (value.canConvert<QIcon>()) return value.value<QIcon>();
+  if (value.canConvert<QPixmap>()) return QIcon(value.value<QPixmap>());
+  return QIcon(value.toString());
+}
+
+}  // namespace
+
+// ---- TForm ----
+
+TForm::TForm(TComponent* Owner) : QWidget(nullptr), owner_(Owner) {}
+
+TForm::~TForm() = default;
+
+std::string TForm::Caption() const { return FromQString(windowTitle()); }
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+int TForm::Left() const { return x(); }
+int TForm::Top() const { return y(); }
+
+void TForm::Show() { show(); }
+void TForm::Close() { close(); }
+
+void TForm::AfterConstruction() {
+  if (created_) return;
+  created_ = true;
+  if (onCreate_) Application->HandleEvent([this] { onCreate_(this); });
+}
+
+void TForm::ApplyDescription(const THandlerResolver& resolve) {
+  const auto handlerFor = [&](const QObject* owner, const QVariant& name) {
+    const std::string handler = FromQString(name.toString());
+    TNotifyEvent bound = resolve(handler);
+    if (!bound)
+      DescriptionError(DescribedName(owner) + " names the handler \"" + handler +
+                       "\", which the form does not have");
+    return bound;
+  };
+
+  // The window itself.
+  const QVariant left = property(LeftProperty), top = property(TopProperty);
+  if (left.isValid() || top.isValid()) move(left.toInt(), top.toInt());
+  const QVariant icons = property(BorderIconsProperty);
+  if (icons.isValid()) {
+    const QString list = icons.toString();
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (list.contains(QLatin1String(SystemMenuIcon)))
+      flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (list.contains(QLatin1String(MinimizeIcon))) flags |= Qt::WindowMinimizeButtonHint;
+    if (list.contains(QLatin1String(MaximizeIcon))) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+  }
+  const QVariant border = property(BorderStyleProperty);
+  if (border.isValid()) {
+    const QString style = border.toString();
+    if (std::any_of(std::begin(FixedBorderStyles), std::end(FixedBorderStyles),
+                    [&](const char* fixed) { return style == QLatin1String(fixed); }))
+      setFixedSize(size());
+  }
+  const QVariant icon = property(IconProperty);
+  if (icon.isValid()) setWindowIcon(IconFrom(icon));
+  const QVariant onCreate = property(OnCreateEvent);
+  if (onCreate.isValid()) onCreate_ = handlerFor(this, onCreate);
+
+  // The controls: their own settings, then their events.
+  const QList<QObject*> descendants = findChildren<QObject*>();
+  for (QObject* object : descendants)
+    if (auto* described = dynamic_cast<TDescribed*>(object)) described->Loaded();
+  for (QObject* object : descendants) {
+    for (const QByteArray& name : object->dynamicPropertyNames()) {
+      if (!name.startsWith(EventPrefix)) continue;
+      const auto binding = std::find_if(std::begin(EventBindings), std::end(EventBindings),
+                                        [&](const EventBinding& b) { return name == b.event; });
+      if (binding == std::end(EventBindings) ||
+          !binding->bind(object, handlerFor(object, object->property(name.constData()))))
+        DescriptionError(DescribedName(object) + " has no event " + name.toStdString());
+    }
+  }
+
+  std::vector<QWidget*> chain;
+  CollectTabChain(this, chain);
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted() && Application->MainForm() == this) QCoreApplication::exit(0);
+}
+
+// ---- TApplication ----
+
+namespace {
+TApplication TheApplication;
+}
+TApplication* const Application = &TheApplication;
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+  DestroyForms();
+  ownQt_.reset();
+}
+
+void TApplication::Initialize() {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "velmora";
+    static char* argv[] = {name, nullptr};
+    ownQt_ = std::make_unique<QApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(QtApplicationName);
+  InstallQtSeams();
+}
+
+void TApplication::SetTitle(const std::string& title) { title_ = title; }
+
+void TApplication::Run() {
+  if (!QCoreApplication::instance()) Initialize();
+  if (mainForm_) {
+    mainForm_->Show();
+    QApplication::exec();
+  }
+  DestroyForms();
+}
+
+void TApplication::ProcessMessages() { ProcessPendingMessages(); }
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return ShowMessageBox(text, caption, flags);
+}
+
+void TApplication::ShowException(const Exception& exception) {
+  ShowMessageBox(exception.Message(), title_, MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::HandleEvent(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& e) {
+    ShowException(e);
+  } catch (const std::bad_alloc&) {
+    ShowException(Exception(OutOfMemoryText));
+  } catch (const std::exception& e) {
+    ShowException(Exception(e.what()));
+  } catch (...) {
+    ShowException(Exception(UnknownExceptionText));
+  }
+}
+
+void TApplication::DestroyForms() {
+  mainForm_ = nullptr;
+  while (!forms_.empty()) forms_.pop_back();
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The application object and the form base.
+//
+// A form is built from a stored description: a Qt Designer .ui file beside the form's
+// unit, compiled by uic (velmora_add_forms in platform/VelmoraForms.cmake). Our controls
+// appear in it as custom widgets. Qt's own properties hold geometry, texts, fonts, combo
+// box items and frame shapes; the settings Qt has no property for are dynamic properties
+// with the names the window code uses: Left, Top, BorderStyle, BorderIcons, Icon and
+// OnCreate on the form; TabOrder, Visible, Color, FontColor, Transparent, ItemIndex,
+// Items, Columns, Glyph, SimpleText, Stretch, Filter, InitialDir and OnClick on controls.
+//
+// A form class names its controls through the generated Ui class and lists its handlers:
+//
+//   class TForm1 : public TForm, public Ui::TForm1 {
+//   public:
+//     explicit TForm1(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
+//     void FormCreate(TObject* Sender);
+//     void BitBtn1Click(TObject* Sender);
+//     BEGIN_HANDLERS(TForm1)
+//       HANDLER(FormCreate)
+//       HANDLER(BitBtn1Click)
+//     END_HANDLERS
+//   };
+//
+// LoadDescription builds the controls, applies the dynamic properties and binds every
+// OnClick/OnCreate name to the listed member of that name; an unknown name raises
+// Exception. Every handler runs through TApplication::HandleEvent, which shows an escaping
+// exception with ShowException, so no exception crosses Qt's event loop.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Seams.h"
+#include "platform/SysUtils.h"
+
+class QApplication;
+
+using TObject = QObject;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// What owns a form: the application object.
+class TComponent {
+public:
+  TComponent() = default;
+  virtual ~TComponent() = default;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+};
+
+// Finds the handler that a description names; an empty result when there is none.
+using THandlerResolver = std::function<TNotifyEvent(const std::string& name)>;
+
+template <class Form>
+struct THandlerEntry {
+  const char* Name;
+  void (Form::*Method)(TObject*);
+};
+
+#define BEGIN_HANDLERS(FormClass)                                                     \
+  using HandlerFormType = FormClass;                                                  \
+  static const std::vector<::THandlerEntry<FormClass>>& PublishedHandlers() {        \
+    static const std::vector<::THandlerEntry<FormClass>> handlers {
+#define HANDLER(Method) {#Method, &HandlerFormType::Method},
+#define END_HANDLERS \
+  };                 \
+  return handlers;   \
+  }
+
+class TForm : public QWidget {
+public:
+  explicit TForm(TComponent* Owner);
+  ~TForm() override;
+
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+  int Left() const;
+  int Top() const;
+  TComponent* Owner() const { return owner_; }
+
+  TNotifyEvent OnCreate() const { return onCreate_; }
+  void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
+  // Runs OnCreate once, through the application's event dispatch. CreateForm calls it
+  // after construction; a form constructed directly calls it itself.
+  void AfterConstruction();
+
+  void Show();
+  void Close();
+
+protected:
+  // Builds the form from its description (the generated Ui class that Form derives from)
+  // and binds the handlers that Form lists.
+  template <class Form>
+  void LoadDescription(Form* self) {
+    self->setupUi(self);
+    ApplyDescription([self](const std::string& name) -> TNotifyEvent {
+      for (const auto& entry : Form::PublishedHandlers())
+        if (name == entry.Name)
+          return [self, method = entry.Method](TObject* sender) { (self->*method)(sender); };
+      return {};
+    });
+  }
+  void ApplyDescription(const THandlerResolver& resolve);
+
+  // Closing the main form ends Run's message loop.
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  TComponent* owner_;
+  TNotifyEvent onCreate_;
+  bool created_ = false;
+};
+
+class TApplication : public TComponent {
+public:
+  TApplication();
+  ~TApplication() override;
+
+  // Creates the Qt application unless one exists, and installs the real message box,
+  // message dispatch and file dialog handlers behind the seams.
+  void Initialize();
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title);
+
+  // Constructs the form with this object as owner, stores it in reference, then runs its
+  // OnCreate. The first form created is the main form. The application owns the forms.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>(this);
+    reference = form.get();
+    forms_.push_back(std::move(form));
+    if (!mainForm_) mainForm_ = reference;
+    reference->AfterConstruction();
+  }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main form and dispatches messages until it is closed; then destroys the
+  // forms. Returns at once without a main form.
+  void Run();
+  void ProcessMessages();
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  // A modal box with the message, the title as caption, the stop icon and one OK button.
+  void ShowException(const Exception& exception);
+
+  // Runs one event handler; an exception that escapes it is shown and goes no further.
+  void HandleEvent(const std::function<void()>& handler);
+
+  // Destroys the forms now, newest first.
+  void DestroyForms();
+
+private:
+  std::string title_;
+  std::unique_ptr<QApplication> ownQt_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* const Application;

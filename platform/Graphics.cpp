@@ -1,0 +1,367 @@
+#include "platform/Graphics.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/QtSupport.h"
+#include "platform/Stream.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// The BMP layout that SaveToStream writes.
+constexpr std::uint16_t BmpSignature = 0x4D42;  // "BM"
+constexpr std::uint32_t FileHeaderBytes = 14;
+constexpr std::uint32_t InfoHeaderBytes = 40;
+constexpr std::uint32_t TableEntryBytes = 4;
+constexpr std::uint32_t TableBytes = PaletteSize * TableEntryBytes;
+// Where the bit count sits in the information header, by the header's kind.
+constexpr std::uint32_t CoreHeaderBytes = 12;  // OS/2 1.x: 16-bit width and height
+constexpr int CoreBitCountOffset = 24;
+constexpr int InfoBitCountOffset = 28;
+constexpr int BmpSniffBytes = 30;
+constexpr int DecoderLimitMegabytes = int(MaxBitmapBytes / (1024 * 1024));
+
+constexpr std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bytesPerPixel) {
+  return (width * bytesPerPixel + 3) / 4 * 4;
+}
+
+int ColourDistance(const TPaletteEntry& a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const int dr = int(a.Red) - r, dg = int(a.Green) - g, db = int(a.Blue) - b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The lowest index of the nearest table entry.
+std::uint8_t NearestEntry(const TPalette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  int best = std::numeric_limits<int>::max();
+  int index = 0;
+  for (int i = 0; i < PaletteSize; ++i) {
+    const int d = ColourDistance(palette[i], r, g, b);
+    if (d < best) {
+      best = d;
+      index = i;
+      if (d == 0) break;
+    }
+  }
+  return std::uint8_t(index);
+}
+
+// Nearest-entry lookups for runs of pixels, remembering the last colour asked for.
+class NearestCache {
+public:
+  explicit NearestCache(const TPalette& palette) : palette_(palette) {}
+  std::uint8_t operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::uint32_t key = r | (g << 8) | (b << 16);
+    if (!valid_ || key != key_) {
+      key_ = key;
+      index_ = NearestEntry(palette_, r, g, b);
+      valid_ = true;
+    }
+    return index_;
+  }
+
+private:
+  const TPalette& palette_;
+  bool valid_ = false;
+  std::uint32_t key_ = 0;
+  std::uint8_t index_ = 0;
+};
+
+std::int64_t BufferBytes(int width, int height, int bytesPerPixel) {
+  return std::int64_t(width) * height * bytesPerPixel;
+}
+
+class ByteWriter {
+public:
+  void U16(std::uint16_t v) { Put(v, 2); }
+  void U32(std::uint32_t v) { Put(v, 4); }
+  void I32(std::int32_t v) { Put(std::uint32_t(v), 4); }
+  void Byte(std::uint8_t v) { bytes.push_back(v); }
+  std::vector<std::uint8_t> bytes;
+
+private:
+  void Put(std::uint32_t v, int count) {
+    for (int i = 0; i < count; ++i) bytes.push_back(std::uint8_t(v >> (8 * i)));
+  }
+};
+
+}  // namespace
+
+TPalette DefaultPalette() {
+  TPalette palette;
+  for (int i = 0; i < PaletteSize; ++i) {
+    palette[i].Red = std::uint8_t(((i >> 5) & 7) * 255 / 7);
+    palette[i].Green = std::uint8_t(((i >> 2) & 7) * 255 / 7);
+    palette[i].Blue = std::uint8_t((i & 3) * 255 / 3);
+  }
+  return palette;
+}
+
+// Decodes BMP data with Qt's reader into a bitmap.
+struct TBitmapLoader {
+  static void Load(QIODevice& device, TBitmap& target) {
+    const QByteArray head = device.peek(BmpSniffBytes);
+    QImageReader reader(&device, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(DecoderLimitMegabytes);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) throw Exception(InvalidBitmapText);
+
+    const int width = image.width();
+    const int height = image.height();
+    if (IsEightBit(head) && image.format() == QImage::Format_Indexed8) {
+      TPalette palette{};  // entries the file does not hold are black
+      const QList<QRgb> table = image.colorTable();
+      for (int i = 0; i < std::min<int>(PaletteSize, int(table.size())); ++i)
+        palette[i] = {std::uint8_t(qRed(table[i])), std::uint8_t(qGreen(table[i])),
+                      std::uint8_t(qBlue(table[i]))};
+      std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, 1)));
+      for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + std::size_t(y) * width, image.constScanLine(y), std::size_t(width));
+      target.Assign(width, height, pf8bit, palette, std::move(pixels));
+      return;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull()) throw Exception(OutOfMemoryText);
+    if (BufferBytes(width, height, 3) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
+    std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, 3)));
+    for (int y = 0; y < height; ++y) {
+      const QRgb* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+      std::uint8_t* row = pixels.data() + std::size_t(y) * width * 3;
+      for (int x = 0; x < width; ++x) {
+        row[3 * x] = std::uint8_t(qBlue(source[x]));
+        row[3 * x + 1] = std::uint8_t(qGreen(source[x]));
+        row[3 * x + 2] = std::uint8_t(qRed(source[x]));
+      }
+    }
+    target.Assign(width, height, pf24bit, target.palette_, std::move(pixels));
+  }
+
+  // Whether the header gives 8 bits per pixel; Qt decodes 4-bit files to Indexed8 too.
+  static bool IsEightBit(const QByteArray& head) {
+    if (head.size() < BmpSniffBytes) return false;
+    const auto byte = [&](int i) { return std::uint32_t(std::uint8_t(head[i])); };
+    const std::uint32_t headerSize =
+        byte(14) | (byte(15) << 8) | (byte(16) << 16) | (byte(17) << 24);
+    const int at = headerSize == CoreHeaderBytes ? CoreBitCountOffset : InfoBitCountOffset;
+    return (byte(at) | (byte(at + 1) << 8)) == 8;
+  }
+};
+
+TBitmap::TBitmap() : palette_(DefaultPalette()), canvas_(*this) {}
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Changed() {
+  if (onChange_) onChange_();
+}
+
+void TBitmap::Resize(int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (width == width_ && height == height_) return;
+  const int bpp = BytesPerPixel();
+  if (BufferBytes(width, height, bpp) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
+  std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, bpp)), 0);
+  const int keepRows = std::min(height, height_);
+  const std::size_t keepBytes = std::size_t(std::min(width, width_)) * bpp;
+  for (int y = 0; y < keepRows; ++y)
+    std::memcpy(pixels.data() + std::size_t(y) * width * bpp,
+                pixels_.data() + std::size_t(y) * width_ * bpp, keepBytes);
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+  Changed();
+}
+
+void TBitmap::SetWidth(int width) { Resize(width, height_); }
+void TBitmap::SetHeight(int height) { Resize(width_, height); }
+
+void TBitmap::Assign(int width, int height, TPixelFormat format, const TPalette& palette,
+                     std::vector<std::uint8_t>&& pixels) {
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  palette_ = palette;
+  pixels_ = std::move(pixels);
+  Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) return;
+  const std::size_t count = std::size_t(width_) * height_;
+  if (format == pf24bit) {
+    std::vector<std::uint8_t> pixels(count * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+      const TPaletteEntry& e = palette_[pixels_[i]];
+      pixels[3 * i] = e.Blue;
+      pixels[3 * i + 1] = e.Green;
+      pixels[3 * i + 2] = e.Red;
+    }
+    pixels_ = std::move(pixels);
+  } else {
+    std::vector<std::uint8_t> pixels(count);
+    NearestCache nearest(palette_);
+    for (std::size_t i = 0; i < count; ++i)
+      pixels[i] = nearest(pixels_[3 * i + 2], pixels_[3 * i + 1], pixels_[3 * i]);
+    pixels_ = std::move(pixels);
+  }
+  format_ = format;
+  Changed();
+}
+
+void TBitmap::SetPalette(const TPalette& palette) {
+  palette_ = palette;
+  Changed();
+}
+
+std::uint8_t* TBitmap::ScanLine(int y) {
+  return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(y));
+}
+
+const std::uint8_t* TBitmap::ScanLine(int y) const {
+  if (y < 0 || y >= height_) throw Exception("Scan line index out of range");
+  return pixels_.data() + std::size_t(y) * width_ * BytesPerPixel();
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+  QFile file(ToQString(fileName));
+  if (!file.open(QIODevice::ReadOnly)) throw Exception(CannotOpenFileMessage(fileName));
+  TBitmapLoader::Load(file, *this);
+}
+
+void TBitmap::LoadFromStream(TStream& stream) {
+  const std::int64_t available = std::max<std::int64_t>(0, stream.Size() - stream.Position());
+  if (available > std::numeric_limits<int>::max()) throw Exception(InvalidBitmapText);
+  QByteArray bytes(qsizetype(available), Qt::Uninitialized);
+  bytes.resize(qsizetype(stream.Read(bytes.data(), available)));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  TBitmapLoader::Load(buffer, *this);
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  const bool indexed = format_ == pf8bit;
+  const std::uint32_t bpp = std::uint32_t(BytesPerPixel());
+  const std::uint32_t rowBytes = RowBytes(std::uint32_t(width_), bpp);
+  const std::uint32_t imageBytes = rowBytes * std::uint32_t(height_);
+  const std::uint32_t tableBytes = indexed ? TableBytes : 0;
+  const std::uint32_t offBits = FileHeaderBytes + InfoHeaderBytes + tableBytes;
+
+  ByteWriter w;
+  w.U16(BmpSignature);
+  w.U32(offBits + imageBytes);
+  w.U16(0);
+  w.U16(0);
+  w.U32(offBits);
+  w.U32(InfoHeaderBytes);
+  w.I32(width_);
+  w.I32(height_);
+  w.U16(1);                    // planes
+  w.U16(std::uint16_t(8 * bpp));
+  w.U32(0);                    // BI_RGB
+  w.U32(imageBytes);
+  w.I32(0);
+  w.I32(0);
+  w.U32(indexed ? PaletteSize : 0);
+  w.U32(0);
+  if (indexed)
+    for (const TPaletteEntry& e : palette_) {
+      w.Byte(e.Blue);
+      w.Byte(e.Green);
+      w.Byte(e.Red);
+      w.Byte(0);
+    }
+  stream.Write(w.bytes.data(), std::int64_t(w.bytes.size()));
+
+  std::vector<std::uint8_t> row(rowBytes, 0);
+  const std::size_t usedBytes = std::size_t(width_) * bpp;
+  for (int y = height_ - 1; y >= 0; --y) {
+    std::memcpy(row.data(), pixels_.data() + std::size_t(y) * usedBytes, usedBytes);
+    stream.Write(row.data(), rowBytes);
+  }
+}
+
+TColor TCanvas::Pixels(int x, int y) const {
+  const TBitmap& b = owner_;
+  if (x < 0 || y < 0 || x >= b.width_ || y >= b.height_) return clBlack;
+  const std::size_t at = std::size_t(y) * b.width_ + x;
+  if (b.format_ == pf8bit) {
+    const TPaletteEntry& e = b.palette_[b.pixels_[at]];
+    return RGB(e.Red, e.Green, e.Blue);
+  }
+  const std::uint8_t* p = b.pixels_.data() + 3 * at;
+  return RGB(p[2], p[1], p[0]);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, const TBitmap& source) {
+  TBitmap& target = owner_;
+  if (source.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+  // Drawing a bitmap onto itself reads from a copy.
+  std::vector<std::uint8_t> ownCopy;
+  const std::uint8_t* from = source.pixels_.data();
+  if (&source == &target) {
+    ownCopy = source.pixels_;
+    from = ownCopy.data();
+  }
+
+  const int x0 = std::max(0, rect.Left), x1 = std::min(target.width_, rect.Right);
+  const int y0 = std::max(0, rect.Top), y1 = std::min(target.height_, rect.Bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  // Nearest neighbour: the source pixel under the centre of each target pixel.
+  std::vector<int> column(std::size_t(x1 - x0));
+  for (int x = x0; x < x1; ++x)
+    column[std::size_t(x - x0)] =
+        int((2 * std::int64_t(x - rect.Left) + 1) * source.width_ / (2 * std::int64_t(rect.Width())));
+  const auto sourceRow = [&](int y) {
+    return int((2 * std::int64_t(y - rect.Top) + 1) * source.height_ / (2 * std::int64_t(rect.Height())));
+  };
+
+  const int sbpp = source.BytesPerPixel();
+  const int tbpp = target.BytesPerPixel();
+  const bool sameIndices =
+      source.format_ == pf8bit && target.format_ == pf8bit && source.palette_ == target.palette_;
+  // A pf8bit source drawn by colour onto a pf8bit target: one nearest entry per index.
+  std::array<std::uint8_t, PaletteSize> indexMap{};
+  if (!sameIndices && source.format_ == pf8bit && target.format_ == pf8bit)
+    for (int i = 0; i < PaletteSize; ++i) {
+      const TPaletteEntry& e = source.palette_[i];
+      indexMap[i] = NearestEntry(target.palette_, e.Red, e.Green, e.Blue);
+    }
+  NearestCache nearest(target.palette_);
+
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* in = from + std::size_t(sourceRow(y)) * source.width_ * sbpp;
+    std::uint8_t* out = target.pixels_.data() + (std::size_t(y) * target.width_ + x0) * tbpp;
+    for (int x = x0; x < x1; ++x, out += tbpp) {
+      const std::uint8_t* p = in + std::size_t(column[std::size_t(x - x0)]) * sbpp;
+      if (sameIndices) {
+        *out = *p;
+      } else if (source.format_ == pf8bit && target.format_ == pf8bit) {
+        *out = indexMap[*p];
+      } else {
+        std::uint8_t r, g, b;
+        if (source.format_ == pf8bit) {
+          const TPaletteEntry& e = source.palette_[*p];
+          r = e.Red, g = e.Green, b = e.Blue;
+        } else {
+          b = p[0], g = p[1], r = p[2];
+        }
+        if (target.format_ == pf8bit) {
+          *out = nearest(r, g, b);
+        } else {
+          out[0] = b, out[1] = g, out[2] = r;
+        }
+      }
+    }
+  }
+  target.Changed();
+}

@@ -1,0 +1,109 @@
+#include "platform/QtSupport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstring>
+
+#include "platform/Seams.h"
+
+namespace {
+
+// Separators of the "Name|pattern|Name|pattern" filter form.
+constexpr char FilterSeparator = '|';
+constexpr char PatternSeparator = ';';
+// Windows' "all files" pattern; on other systems it would need a dot in the name.
+constexpr const char* WindowsAllFiles = "*.*";
+constexpr const char* AllFiles = "*";
+
+int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  const bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
+  QMessageBox box(icon, ToQString(caption), ToQString(text),
+                  okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
+}
+
+std::optional<FileDialogAnswer> ShowQtFileDialog(const FileDialogRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const QStringList filters = QtNameFilters(request.filter);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  if (request.kind == FileDialogKind::Open) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
+  if (!request.fileName.empty()) {
+    const QFileInfo last(ToQString(request.fileName));
+    dialog.setDirectory(last.absolutePath());
+    dialog.selectFile(last.fileName());
+  } else if (!request.initialDir.empty() && QDir(ToQString(request.initialDir)).exists()) {
+    dialog.setDirectory(ToQString(request.initialDir));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  FileDialogAnswer answer;
+  answer.fileName = FromQString(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+  answer.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (answer.filterIndex < 1) answer.filterIndex = request.filterIndex;
+  return answer;
+}
+
+}  // namespace
+
+QColor ToQColor(TColor color) {
+  return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = ToQString(filter).split(QChar(FilterSeparator));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QChar(PatternSeparator), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      pattern = pattern.trimmed();
+      if (pattern == QLatin1String(WindowsAllFiles)) pattern = QLatin1String(AllFiles);
+    }
+    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QChar(' ')));
+  }
+  return filters;
+}
+
+QImage ToQImage(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return {};
+  const bool indexed = bitmap.PixelFormat() == pf8bit;
+  QImage image(bitmap.Width(), bitmap.Height(),
+               indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+  if (image.isNull()) return {};
+  const std::size_t rowBytes = std::size_t(bitmap.Width()) * bitmap.BytesPerPixel();
+  for (int y = 0; y < bitmap.Height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap.ScanLine(y), rowBytes);
+  if (indexed) {
+    QList<QRgb> table;
+    for (const TPaletteEntry& e : bitmap.Palette()) table << qRgb(e.Red, e.Green, e.Blue);
+    image.setColorTable(table);
+  }
+  return image;
+}
+
+void InstallQtSeams() {
+  SetMessageBoxHandler(ShowQtMessageBox);
+  SetProcessMessagesHandler([] { QCoreApplication::processEvents(); });
+  SetFileDialogHandler(ShowQtFileDialog);
+}

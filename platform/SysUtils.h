@@ -1,0 +1,24 @@
+#pragma once
+// The base of every exception that the platform raises. Free of Qt.
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+  std::string message_;
+};
+
+// Texts of the platform's own exceptions.
+inline constexpr const char* InvalidBitmapText = "Bitmap image is not valid";
+inline constexpr const char* CannotOpenFileFormat = "Cannot open file \"%s\".";
+inline constexpr const char* OutOfMemoryText = "Not enough memory for the bitmap.";
+inline constexpr const char* UnknownExceptionText = "An unexpected error occurred.";
+
+// CannotOpenFileFormat with the file's name filled in.
+std::string CannotOpenFileMessage(const std::string& fileName);
