@@ -1,0 +1,14 @@
+#include "image/CompactPalette.h"
+
+#include "image/PixelValues.h"
+
+void CompactPalette(GBitmap& image, std::uint8_t first) {
+  ValueMap renumber;
+  if (!CompactEntries(image.Palette, ValuesInUse(CountPixelValues(image)), first, renumber))
+    return;
+  RemapPixelValues(image, renumber);
+}
+
+std::int32_t CountUsedColours(const GBitmap& image) {
+  return CountValuesInUse(ValuesInUse(CountPixelValues(image)));
+}
