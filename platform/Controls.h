@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -46,6 +47,12 @@ public:
 
   void Loaded() override;
 };
+
+template <class QtBase>
+void TControl<QtBase>::Loaded() {
+  const QVariant visible = this->property("Visible");
+  if (visible.isValid()) SetVisible(visible.toBool());
+}
 
 class TBitBtn : public TControl<QPushButton> {
 public:

@@ -168,6 +168,12 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+  bool allowed = true;
+  Application->HandleEvent([&] { allowed = CloseQuery(); });
+  if (!allowed) {
+    event->ignore();
+    return;
+  }
   QWidget::closeEvent(event);
   if (event->isAccepted() && Application->MainForm() == this) QCoreApplication::exit(0);
 }

@@ -90,6 +90,8 @@ public:
 
   void Show();
   void Close();
+  // Asked before the window closes; false keeps it open.
+  virtual bool CloseQuery() { return true; }
 
 protected:
   // Builds the form from its description (the generated Ui class that Form derives from)

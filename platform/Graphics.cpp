@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -27,7 +28,14 @@ constexpr std::uint32_t TableBytes = PaletteSize * TableEntryBytes;
 constexpr std::uint32_t CoreHeaderBytes = 12;  // OS/2 1.x: 16-bit width and height
 constexpr int CoreBitCountOffset = 24;
 constexpr int InfoBitCountOffset = 28;
-constexpr int BmpSniffBytes = 30;
+constexpr int BitCountSniffBytes = 30;
+// Bit fields sit at byte 54, behind a 40-byte header or inside a larger one.
+constexpr int BitFieldsOffset = 54;
+constexpr int BmpSniffBytes = BitFieldsOffset + 12;
+constexpr std::uint32_t BitFieldsCompression = 3;
+constexpr int CompressionOffset = 30;
+// A 16-bit pixel without bit fields: five bits each of red, green and blue.
+constexpr std::uint32_t Default16BitMasks[3] = {0x7C00, 0x03E0, 0x001F};
 constexpr int DecoderLimitMegabytes = int(MaxBitmapBytes / (1024 * 1024));
 
 constexpr std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bytesPerPixel) {
@@ -131,6 +139,7 @@ struct TBitmapLoader {
       return;
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const ChannelScale scale = ChannelScaleFor(head);
     if (rgb.isNull()) throw Exception(OutOfMemoryText);
     if (BufferBytes(width, height, 3) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
     std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, 3)));
@@ -138,22 +147,57 @@ struct TBitmapLoader {
       const QRgb* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
       std::uint8_t* row = pixels.data() + std::size_t(y) * width * 3;
       for (int x = 0; x < width; ++x) {
-        row[3 * x] = std::uint8_t(qBlue(source[x]));
-        row[3 * x + 1] = std::uint8_t(qGreen(source[x]));
-        row[3 * x + 2] = std::uint8_t(qRed(source[x]));
+        row[3 * x] = scale.blue[qBlue(source[x])];
+        row[3 * x + 1] = scale.green[qGreen(source[x])];
+        row[3 * x + 2] = scale.red[qRed(source[x])];
       }
     }
     target.Assign(width, height, pf24bit, target.palette_, std::move(pixels));
   }
 
+  static std::uint32_t Read(const QByteArray& head, int at, int bytes) {
+    if (head.size() < at + bytes) return 0;
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(head[at + i]);
+    return v;
+  }
+
+  static std::uint32_t BitCount(const QByteArray& head) {
+    if (head.size() < BitCountSniffBytes) return 0;
+    const bool core = Read(head, FileHeaderBytes, 4) == CoreHeaderBytes;
+    return Read(head, core ? CoreBitCountOffset : InfoBitCountOffset, 2);
+  }
+
   // Whether the header gives 8 bits per pixel; Qt decodes 4-bit files to Indexed8 too.
-  static bool IsEightBit(const QByteArray& head) {
-    if (head.size() < BmpSniffBytes) return false;
-    const auto byte = [&](int i) { return std::uint32_t(std::uint8_t(head[i])); };
-    const std::uint32_t headerSize =
-        byte(14) | (byte(15) << 8) | (byte(16) << 16) | (byte(17) << 24);
-    const int at = headerSize == CoreHeaderBytes ? CoreBitCountOffset : InfoBitCountOffset;
-    return (byte(at) | (byte(at + 1) << 8)) == 8;
+  static bool IsEightBit(const QByteArray& head) { return BitCount(head) == 8; }
+
+  // Qt widens a channel of fewer than 8 bits by shifting alone, so a 5-bit white comes
+  // out as 248. These tables stretch such channels over the whole 0..255.
+  struct ChannelScale {
+    std::array<std::uint8_t, 256> red, green, blue;
+  };
+  static ChannelScale ChannelScaleFor(const QByteArray& head) {
+    std::uint32_t masks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    if (BitCount(head) == 16) {
+      const bool fields = Read(head, CompressionOffset, 4) == BitFieldsCompression;
+      for (int c = 0; c < 3; ++c)
+        masks[c] = fields ? Read(head, BitFieldsOffset + 4 * c, 4) : Default16BitMasks[c];
+    }
+    ChannelScale scale;
+    std::array<std::uint8_t, 256>* tables[3] = {&scale.red, &scale.green, &scale.blue};
+    for (int c = 0; c < 3; ++c) {
+      const int bits = std::popcount(masks[c]);
+      for (int v = 0; v < 256; ++v) {
+        if (bits <= 0 || bits >= 8) {
+          (*tables[c])[v] = std::uint8_t(v);
+          continue;
+        }
+        const int max = (1 << bits) - 1;
+        const int level = v >> (8 - bits);
+        (*tables[c])[v] = std::uint8_t((level * 255 + max / 2) / max);
+      }
+    }
+    return scale;
   }
 };
 

@@ -1,0 +1,206 @@
+// The preview's decoder: every good BMP of the suite, the bad ones, and files that are no
+// BMP at all.
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Graphics.h"
+#include "platform/Stream.h"
+#include "platform/SysUtils.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::Fixture;
+
+struct GoodFile {
+  const char* name;
+  const char* reference;  // below bmpsuite/reference, or nullptr
+  bool eightBit;
+};
+
+const GoodFile GoodFiles[] = {
+    {"pal1.bmp", "pal1.png", false},       {"pal1bg.bmp", "pal1bg.png", false},
+    {"pal1wb.bmp", "pal1.png", false},     {"pal4.bmp", "pal4.png", false},
+    {"pal4gs.bmp", "pal4gs.png", false},   {"pal4rle.bmp", "pal4.png", false},
+    {"pal8-0.bmp", "pal8.png", true},      {"pal8.bmp", "pal8.png", true},
+    {"pal8gs.bmp", "pal8gs.png", true},    {"pal8nonsquare.bmp", nullptr, true},
+    {"pal8os2.bmp", "pal8.png", true},     {"pal8rle.bmp", "pal8.png", true},
+    {"pal8topdown.bmp", "pal8.png", true}, {"pal8v4.bmp", "pal8.png", true},
+    {"pal8v5.bmp", "pal8.png", true},      {"pal8w124.bmp", "pal8w124.png", true},
+    {"pal8w125.bmp", "pal8w125.png", true}, {"pal8w126.bmp", "pal8w126.png", true},
+    {"rgb16-565.bmp", "rgb16-565.png", false}, {"rgb16-565pal.bmp", "rgb16-565.png", false},
+    {"rgb16.bmp", "rgb16.png", false},     {"rgb16bfdef.bmp", "rgb16.png", false},
+    {"rgb24.bmp", "rgb24.png", false},     {"rgb24pal.bmp", "rgb24.png", false},
+    {"rgb32.bmp", "rgb24.png", false},     {"rgb32bf.bmp", "rgb24.png", false},
+    {"rgb32bfdef.bmp", "rgb24.png", false},
+};
+
+std::string Describe(const testing::TestParamInfo<GoodFile>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class GoodBmp : public testing::TestWithParam<GoodFile> {};
+
+TEST_P(GoodBmp, DecodesAndLooksLikeItsReference) {
+  const GoodFile& file = GetParam();
+  TBitmap bitmap;
+  ASSERT_NO_THROW(bitmap.LoadFromFile(Fixture(std::string("bmpsuite/g/") + file.name).string()));
+  EXPECT_EQ(bitmap.PixelFormat(), file.eightBit ? pf8bit : pf24bit);
+  ASSERT_FALSE(bitmap.Empty());
+  if (!file.reference) return;
+
+  const QImage reference(QString::fromStdString(
+      Fixture(std::string("bmpsuite/reference/") + file.reference).string()));
+  ASSERT_FALSE(reference.isNull());
+  ASSERT_EQ(bitmap.Width(), reference.width());
+  ASSERT_EQ(bitmap.Height(), reference.height());
+  int mismatches = 0;
+  for (int y = 0; y < reference.height(); ++y)
+    for (int x = 0; x < reference.width(); ++x) {
+      const QRgb want = reference.pixel(x, y);
+      if (bitmap.Canvas()->Pixels(x, y) != RGB(qRed(want), qGreen(want), qBlue(want)) &&
+          mismatches++ < 3)
+        ADD_FAILURE() << file.name << " differs at " << x << "," << y;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, GoodBmp, testing::ValuesIn(GoodFiles), Describe);
+
+// Each bad file is refused with an Exception or decodes to something harmless that can be
+// drawn like any picture.
+TEST(BadBmp, RefusedOrHarmless) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Fixture("bmpsuite/b"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++files;
+    TBitmap bitmap;
+    try {
+      bitmap.LoadFromFile(entry.path().string());
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), InvalidBitmapText);
+      EXPECT_TRUE(bitmap.Empty());
+      continue;
+    }
+    EXPECT_LE(std::int64_t(bitmap.Width()) * bitmap.Height() * bitmap.BytesPerPixel(), MaxBitmapBytes);
+    TBitmap target;
+    target.SetWidth(100);
+    target.SetHeight(100);
+    target.SetPixelFormat(pf8bit);
+    target.Canvas()->StretchDraw(Rect(0, 0, 100, 100), bitmap);
+  }
+  EXPECT_GT(files, 10);
+}
+
+TEST(BadBmp, HugeDimensionsAreRefused) {
+  TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromFile(Fixture("bmpsuite/b/reallybig.bmp").string()), Exception);
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(NotABmp, TextMissingAndEmptyFiles) {
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir / "notes.bmp", {'h', 'e', 'l', 'l', 'o', '\n'});
+  testsupport::WriteBytes(dir / "empty.bmp", {});
+  const std::string missing = (dir / "missing.bmp").string();
+
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {(dir / "notes.bmp").string(), InvalidBitmapText},
+      {(dir / "empty.bmp").string(), InvalidBitmapText},
+      {missing, CannotOpenFileMessage(missing)},
+      {dir.Path().string(), CannotOpenFileMessage(dir.Path().string())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TBitmap bitmap;
+    try {
+      bitmap.LoadFromFile(c.path);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  EXPECT_NE(CannotOpenFileMessage(missing).find(missing), std::string::npos);
+}
+
+TEST(NotABmp, FailedLoadKeepsThePicture) {
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir / "notes.bmp", {'n', 'o'});
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Fixture("bmpsuite/g/pal8.bmp").string());
+  const TPalette palette = bitmap.Palette();
+  const std::vector<std::uint8_t> top(bitmap.ScanLine(0), bitmap.ScanLine(0) + bitmap.Width());
+  EXPECT_THROW(bitmap.LoadFromFile((dir / "notes.bmp").string()), Exception);
+  EXPECT_EQ(bitmap.Width(), 127);
+  EXPECT_EQ(bitmap.Height(), 64);
+  EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+  EXPECT_EQ(bitmap.Palette(), palette);
+  EXPECT_EQ(std::vector<std::uint8_t>(bitmap.ScanLine(0), bitmap.ScanLine(0) + 127), top);
+}
+
+// An 8-bit picture keeps its index bytes even where its table holds a colour twice.
+TEST(EightBit, KeepsIndicesAndDuplicateEntries) {
+  testsupport::BmpParts parts = testsupport::Bmp8(6, 3);
+  for (int n : {1, 5, 7}) {  // entries 1, 5 and 7 all pure red
+    parts.colourTable[4 * n] = 0;
+    parts.colourTable[4 * n + 1] = 0;
+    parts.colourTable[4 * n + 2] = 255;
+  }
+  testsupport::TempDir dir;
+  // No .bmp extension: the decoder does not look at it.
+  testsupport::WriteBytes(dir / "picture.dat", testsupport::BmpBytes(parts));
+
+  TBitmap bitmap;
+  bitmap.LoadFromFile((dir / "picture.dat").string());
+  ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
+  ASSERT_EQ(bitmap.Width(), 6);
+  ASSERT_EQ(bitmap.Height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x)  // the file's rows are bottom row first
+      EXPECT_EQ(bitmap.ScanLine(y)[x], (x + (2 - y)) % 256) << x << "," << y;
+  for (int n = 0; n < PaletteSize; ++n) {
+    const bool red = n == 1 || n == 5 || n == 7;
+    const TPaletteEntry want = red ? TPaletteEntry{255, 0, 0}
+                                   : TPaletteEntry{std::uint8_t(n), std::uint8_t(n), std::uint8_t(n)};
+    EXPECT_EQ(bitmap.Palette()[n], want) << n;
+  }
+}
+
+TEST(EightBit, ShortTableIsFilledWithBlack) {
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Fixture("bmpsuite/g/pal8.bmp").string());  // 252 entries
+  for (int n = 252; n < PaletteSize; ++n) EXPECT_EQ(bitmap.Palette()[n], TPaletteEntry{}) << n;
+  EXPECT_NE(bitmap.Palette()[1], TPaletteEntry{});
+}
+
+TEST(Stream, DecodesFromTheCurrentPosition) {
+  const std::vector<std::uint8_t> junk = {'x', 'y', 'z'};
+  const std::vector<std::uint8_t> bmp = testsupport::BmpBytes(testsupport::Bmp8(4, 2));
+  TMemoryStream stream;
+  stream.Write(junk.data(), std::int64_t(junk.size()));
+  stream.Write(bmp.data(), std::int64_t(bmp.size()));
+  stream.SetPosition(std::int64_t(junk.size()));
+  TBitmap bitmap;
+  bitmap.LoadFromStream(stream);
+  EXPECT_EQ(bitmap.Width(), 4);
+  EXPECT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+
+  TMemoryStream empty;
+  EXPECT_THROW(bitmap.LoadFromStream(empty), Exception);
+  EXPECT_EQ(bitmap.Width(), 4);
+}
+
+}  // namespace

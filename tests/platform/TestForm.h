@@ -1,0 +1,39 @@
+#pragma once
+// A small form of the tests' own, built from TestForm.ui.
+
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "ui_TestForm.h"
+
+class TTestForm : public TForm, public Ui::TTestForm {
+public:
+  explicit TTestForm(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
+
+  void FormCreate(TObject* Sender) { calls.push_back("FormCreate:" + Name(Sender)); }
+  void BitBtn1Click(TObject* Sender) { calls.push_back("BitBtn1Click:" + Name(Sender)); }
+  // Throws halfway; the second half must never run.
+  void BitBtn2Click(TObject*) {
+    calls.push_back("BitBtn2Click");
+    if (throwIn2) throw Exception("Something went wrong");
+    calls.push_back("BitBtn2Click finished");
+  }
+
+  BEGIN_HANDLERS(TTestForm)
+    HANDLER(FormCreate)
+    HANDLER(BitBtn1Click)
+    HANDLER(BitBtn2Click)
+  END_HANDLERS
+
+  bool CloseQuery() override { return allowClose; }
+
+  std::vector<std::string> calls;
+  bool throwIn2 = true;
+  bool allowClose = true;
+
+private:
+  static std::string Name(TObject* sender) { return sender ? sender->objectName().toStdString() : "null"; }
+};
