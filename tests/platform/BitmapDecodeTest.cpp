@@ -40,6 +40,8 @@ const GoodFile GoodFiles[] = {
     {"rgb32bfdef.bmp", "rgb24.png", false},
 };
 
+void PrintTo(const GoodFile& file, std::ostream* out) { *out << file.name; }
+
 std::string Describe(const testing::TestParamInfo<GoodFile>& info) {
   std::string name = info.param.name;
   for (char& c : name)
