@@ -4,11 +4,11 @@
 
 void CompactPalette(GBitmap& image, std::uint8_t first) {
   ValueMap renumber;
-  if (!CompactEntries(image.Palette, ValuesInUse(CountPixelValues(image)), first, renumber))
+  if (!CompactEntries(image.Palette, ValuesInUse(image), first, renumber))
     return;
   RemapPixelValues(image, renumber);
 }
 
 std::int32_t CountUsedColours(const GBitmap& image) {
-  return CountValuesInUse(ValuesInUse(CountPixelValues(image)));
+  return CountValuesInUse(ValuesInUse(image));
 }

@@ -1,5 +1,6 @@
 #include "image/PixelValues.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -9,17 +10,22 @@ std::uint32_t PixelCount(const GBitmap& image) {
 }
 
 ValueCounts CountPixelValues(const GBitmap& image) {
-  // Four partial histograms, so runs of one value do not wait on the same counter.
+  // Four partial histograms, so neighbouring pixels of one value do not wait on the same
+  // counter.
   constexpr int Lanes = 4;
   std::uint32_t partial[Lanes][PaletteEntries] = {};
   const std::uint8_t* pixels = image.Pixels.get();
   const std::size_t count = PixelCount(image);
   std::size_t i = 0;
-  for (; i + Lanes <= count; i += Lanes) {
+  for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
     ++partial[0][pixels[i]];
     ++partial[1][pixels[i + 1]];
     ++partial[2][pixels[i + 2]];
     ++partial[3][pixels[i + 3]];
+    ++partial[0][pixels[i + 4]];
+    ++partial[1][pixels[i + 5]];
+    ++partial[2][pixels[i + 6]];
+    ++partial[3][pixels[i + 7]];
   }
   for (; i < count; ++i) ++partial[0][pixels[i]];
 
@@ -27,6 +33,23 @@ ValueCounts CountPixelValues(const GBitmap& image) {
   for (int v = 0; v < PaletteEntries; ++v)
     counts[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
   return counts;
+}
+
+ValueSet ValuesInUse(const GBitmap& image) {
+  // Once every value has turned up the rest of the pixels cannot change the answer; the
+  // check runs once per block so the inner loop stays plain stores.
+  constexpr std::size_t Block = 4096;
+  std::uint8_t seen[PaletteEntries] = {};
+  const std::uint8_t* pixels = image.Pixels.get();
+  const std::size_t count = PixelCount(image);
+  for (std::size_t start = 0; start < count; start += Block) {
+    const std::size_t end = count - start < Block ? count : start + Block;
+    for (std::size_t i = start; i < end; ++i) seen[pixels[i]] = 1;
+    if (std::count(seen, seen + PaletteEntries, 1) == PaletteEntries) break;
+  }
+  ValueSet inUse{};
+  for (int v = 0; v < PaletteEntries; ++v) inUse[v] = seen[v] != 0;
+  return inUse;
 }
 
 ValueMap IdentityValueMap() {
@@ -37,9 +60,24 @@ ValueMap IdentityValueMap() {
 
 void RemapPixelValues(GBitmap& image, const ValueMap& map) {
   if (map == IdentityValueMap()) return;
+  // A local table cannot alias the pixels, and eight looked-up values go back in one
+  // word store.
+  std::uint8_t table[PaletteEntries];
+  std::memcpy(table, map.data(), sizeof table);
+  auto look = [&table](const std::uint8_t* at, int byte) {
+    return std::uint64_t{table[at[byte]]} << (8 * byte);
+  };
   std::uint8_t* pixels = image.Pixels.get();
   const std::size_t count = PixelCount(image);
-  for (std::size_t i = 0; i < count; ++i) pixels[i] = map[pixels[i]];
+  constexpr std::size_t Word = sizeof(std::uint64_t);
+  std::size_t i = 0;
+  for (; i + Word <= count; i += Word) {
+    const std::uint8_t* at = pixels + i;
+    const std::uint64_t word = look(at, 0) | look(at, 1) | look(at, 2) | look(at, 3) |
+                               look(at, 4) | look(at, 5) | look(at, 6) | look(at, 7);
+    std::memcpy(pixels + i, &word, Word);
+  }
+  for (; i < count; ++i) pixels[i] = table[pixels[i]];
 }
 
 ValueSet ValuesInUse(const ValueCounts& counts) {

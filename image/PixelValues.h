@@ -18,6 +18,8 @@ using ValueSet = std::array<bool, PaletteEntries>;
 std::uint32_t PixelCount(const GBitmap& image);
 
 ValueCounts CountPixelValues(const GBitmap& image);
+// Which values occur among the pixels; cheaper than counting them.
+ValueSet ValuesInUse(const GBitmap& image);
 
 ValueMap IdentityValueMap();
 

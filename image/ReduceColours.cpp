@@ -17,14 +17,46 @@ constexpr double ShareLimitStep = 0.05;
 // Entry 255 never takes part in a merge, on either side.
 constexpr int MergeEntries = PaletteEntries - 1;
 
+// The colour channels of the table as wide integers, kept in step with the merges, so the
+// distances from one entry to all others are computed in one straight loop.
+struct Channels {
+  std::int32_t red[PaletteEntries], green[PaletteEntries], blue[PaletteEntries];
+};
+
+Channels ChannelsOf(const RGBQUAD* palette) {
+  Channels channels;
+  for (int k = 0; k < PaletteEntries; ++k) {
+    channels.red[k] = palette[k].rgbRed;
+    channels.green[k] = palette[k].rgbGreen;
+    channels.blue[k] = palette[k].rgbBlue;
+  }
+  return channels;
+}
+
+void SetChannels(Channels& channels, int k, const RGBQUAD& colour) {
+  channels.red[k] = colour.rgbRed;
+  channels.green[k] = colour.rgbGreen;
+  channels.blue[k] = colour.rgbBlue;
+}
+
 // The lowest index k other than j whose entry is nearest to entry j.
-int NearestEntry(const RGBQUAD* palette, int j, std::int32_t& bestDistance) {
-  std::int32_t distance[MergeEntries];
-  for (int k = 0; k < MergeEntries; ++k) distance[k] = ColourDistance(palette[j], palette[k]);
-  // j itself can never beat the search start, which only a strictly smaller distance does.
+int NearestEntry(const Channels& channels, int j, std::int32_t& bestDistance) {
+  std::int32_t distance[PaletteEntries];
+  for (int k = 0; k < PaletteEntries; ++k) {
+    const std::int32_t red = channels.red[k] - channels.red[j];
+    const std::int32_t green = channels.green[k] - channels.green[j];
+    const std::int32_t blue = channels.blue[k] - channels.blue[j];
+    distance[k] = red * red + green * green + blue * blue;
+  }
+  // Neither j nor 255 can beat the search start, which only a strictly smaller distance does.
   distance[j] = SearchStartDistance;
-  bestDistance = *std::min_element(distance, distance + MergeEntries);
-  return static_cast<int>(std::find(distance, distance + MergeEntries, bestDistance) - distance);
+  distance[MergeEntries] = SearchStartDistance;
+  std::int32_t least = SearchStartDistance;
+  for (int k = 0; k < PaletteEntries; ++k) least = std::min(least, distance[k]);
+  bestDistance = least;
+  int k = 0;
+  while (distance[k] != least) ++k;
+  return k;
 }
 
 // Values of the picture as it would stand after the current map, and how many pixels hold each.
@@ -51,9 +83,10 @@ void ReduceColours(GBitmap& image) {
 
   for (;;) {
     const ValueCounts passCounts = CurrentCounts(original, current);
+    Channels channels = ChannelsOf(palette);
     for (int j = 0; j < MergeEntries; ++j) {
       std::int32_t bestDistance = 0;
-      const int best = NearestEntry(palette, j, bestDistance);
+      const int best = NearestEntry(channels, j, bestDistance);
       if (bestDistance >= threshold) continue;
       const long double share =
           static_cast<long double>(passCounts[best]) / static_cast<long double>(pixelCount);
@@ -65,8 +98,11 @@ void ReduceColours(GBitmap& image) {
       kept.rgbGreen = static_cast<std::uint8_t>((kept.rgbGreen + absorbed.rgbGreen) / 2);
       kept.rgbBlue = static_cast<std::uint8_t>((kept.rgbBlue + absorbed.rgbBlue) / 2);
       palette[best] = RGBQUAD{};
-      for (std::uint8_t& value : current)
-        if (value == best) value = static_cast<std::uint8_t>(j);
+      SetChannels(channels, j, kept);
+      SetChannels(channels, best, palette[best]);
+      const auto absorbedValue = static_cast<std::uint8_t>(best);
+      const auto keptValue = static_cast<std::uint8_t>(j);
+      for (std::uint8_t& value : current) value = value == absorbedValue ? keptValue : value;
     }
 
     ValueMap renumber;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct PictureShape {
   bool randomFill;    // row fill bytes hold picture values rather than 0
   std::string name;
 };
+
+inline void PrintTo(const PictureShape& shape, std::ostream* out) { *out << shape.name; }
 
 // A picture of width x height with row fill, a random colour table (unused entries hold
 // leftovers too) and pixels drawn with uneven weights from the chosen values.

@@ -1,0 +1,138 @@
+// The "BMP Palette" colour step and the kit palette matching on seeded 256-colour pictures,
+// the product's operations against the literal transcription, with one plain copy of the
+// same pixels as the floor.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchSummary.h"
+#include "image/Palette.h"
+#include "kit/Fsh.h"
+#include "tests/reference/LiteralPalette.h"
+
+namespace {
+
+constexpr int Small = 512, Medium = 2048, Large = 4096;
+
+struct Picture {
+  RGBQUAD palette[PaletteEntries];
+  std::vector<std::uint8_t> pixels;
+};
+
+// Random colours, every value in use, the same picture for every run of a size.
+const Picture& SeededPicture(int side) {
+  static std::map<int, Picture> pictures;
+  auto [entry, made] = pictures.try_emplace(side);
+  Picture& picture = entry->second;
+  if (made) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(side));
+    for (RGBQUAD& colour : picture.palette) {
+      const auto bits = random();
+      std::memcpy(&colour, &bits, sizeof colour);
+    }
+    picture.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (std::uint8_t& pixel : picture.pixels) pixel = static_cast<std::uint8_t>(random());
+  }
+  return picture;
+}
+
+void Load(const Picture& picture, int side, GBitmap& image) {
+  image.InfoHeader.biWidth = side;
+  image.InfoHeader.biHeight = side;
+  image.InfoHeader.biBitCount = 8;
+  image.InfoHeader.biSizeImage = static_cast<std::uint32_t>(picture.pixels.size());
+  if (!image.Pixels) image.Pixels = std::make_unique<std::uint8_t[]>(picture.pixels.size());
+  std::memcpy(image.Pixels.get(), picture.pixels.data(), picture.pixels.size());
+  std::memcpy(image.Palette, picture.palette, PaletteBytes);
+}
+
+template <void (*Step)(GBitmap&)>
+void RunColourStep(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const Picture& picture = SeededPicture(side);
+  GBitmap image;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Load(picture, side, image);
+    state.ResumeTiming();
+    Step(image);
+    benchmark::DoNotOptimize(image.Pixels.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+void ColourStepProduct(benchmark::State& state) { RunColourStep<reference::ProductBmpPaletteStep>(state); }
+void ColourStepLiteral(benchmark::State& state) { RunColourStep<reference::LiteralBmpPaletteStep>(state); }
+
+void PixelCopy(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const Picture& picture = SeededPicture(side);
+  std::vector<std::uint8_t> copy(picture.pixels.size(), 1);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), picture.pixels.data(), copy.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copy.size()));
+}
+
+// A kit file of the common length whose palette is random, written once per run.
+std::string WriteBenchKit() {
+  const auto path = std::filesystem::temp_directory_path() / "velmora-bench-kit.fsh";
+  std::vector<char> bytes(static_cast<std::size_t>(KitFileMinSize));
+  std::mt19937 random(KitPaletteOffset);
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+template <bool (*Match)(GBitmap&, const std::string&)>
+void RunMatch(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const Picture& picture = SeededPicture(side);
+  const std::string kit = WriteBenchKit();
+  GBitmap image;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Load(picture, side, image);
+    state.ResumeTiming();
+    if (!Match(image, kit)) state.SkipWithError("the kit file could not be read");
+  }
+  std::filesystem::remove(kit);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+
+void MatchKitPaletteProduct(benchmark::State& state) { RunMatch<MatchKitPalette>(state); }
+void MatchKitPaletteLiteral(benchmark::State& state) { RunMatch<reference::LiteralMatchKitPalette>(state); }
+
+// The literal step scans every pixel once per merge and per compacted value, pass after
+// pass: one run at the small size takes seconds, a larger one minutes. The others repeat,
+// and the summary takes the fastest repetition of each.
+constexpr int Repetitions = 5;
+BENCHMARK(ColourStepLiteral)->Arg(Small)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ColourStepProduct)->Arg(Small)->Arg(Medium)->Arg(Large)->Repetitions(Repetitions)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MatchKitPaletteLiteral)->Arg(Large)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MatchKitPaletteProduct)->Arg(Large)->Repetitions(Repetitions)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PixelCopy)->Arg(Small)->Arg(Large)->Repetitions(Repetitions)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Run names as the library forms them from the options above.
+const std::string LiteralSmall = "ColourStepLiteral/512/iterations:1/real_time";
+const std::string ProductSmall = "ColourStepProduct/512/repeats:5/real_time";
+const std::string ProductLarge = "ColourStepProduct/4096/repeats:5/real_time";
+const std::string CopyLarge = "PixelCopy/4096/repeats:5/real_time";
+
+const bool speedupLine = bench::AddSummaryLine(
+    [] { return bench::RatioLine("speedup over literal at 512x512", LiteralSmall, ProductSmall, 0); });
+const bool costLine = bench::AddSummaryLine(
+    [] { return bench::RatioLine("cost at 4096x4096 in pixel copies", ProductLarge, CopyLarge, 1); });
+
+}  // namespace
