@@ -98,6 +98,24 @@ TEST(CompactPalette, RowFillBytesAreInUse) {
   EXPECT_EQ(image.Palette[1].rgbRed, 2);
 }
 
+TEST(CompactPalette, ValueSeenOnlyAtTheEndOfALargePicture) {
+  // Long runs of 0, 40 and 80, then a value that only the very last pixel holds.
+  constexpr std::int32_t Used = 4;
+  for (const std::size_t size : {4095u, 4097u, 10000u, 65536u}) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> pixels(size);
+    for (std::size_t i = 0; i < size; ++i) pixels[i] = static_cast<std::uint8_t>(i / 1000 % 3 * 40);
+    pixels.back() = 250;
+    GBitmap image;
+    MakePicture(image, {}, pixels);
+    image.Palette[250] = Rgb(1, 2, 3);
+    EXPECT_EQ(CountUsedColours(image), Used);
+    CompactPalette(image, 0);
+    EXPECT_EQ(image.Pixels[size - 1], Used - 1);
+    EXPECT_EQ(image.Palette[Used - 1].rgbBlue, 3);
+  }
+}
+
 TEST(CompactPalette, NoPixelsClearTheWholeTable) {
   for (const bool withBuffer : {true, false}) {
     GBitmap image;

@@ -30,6 +30,7 @@ const PictureShape Shapes[] = {
     {40, 30, 255, false, true, true, true, "ManyWithFill"},
     {64, 48, 256, true, false, true, false, "LargeEveryValue"},
     {3, 50, 100, true, false, false, true, "TallNarrow"},
+    {91, 60, 256, false, true, true, true, "SeveralThousandPixels"},
 };
 
 using Case = std::tuple<PictureShape, int>;

@@ -145,17 +145,20 @@ TEST(ReduceColours, AllZeroEntryTakesOverBlackInUse) {
 }
 
 TEST(ReduceColours, Entry255NeverMerges) {
-  // Entry 255 repeats entry 0 and covers little, yet keeps its pixels; the compaction then
-  // moves it down to entry 1.
-  std::vector<std::uint8_t> pixels(19, 0);
-  pixels.push_back(255);
-  GBitmap image;
-  MakePicture(image, {Rgb(9, 9, 9)}, pixels);
-  image.Palette[255] = Rgb(9, 9, 9, 3);
-  ReduceColours(image);
-  EXPECT_EQ(image.Pixels[19], 1);
-  EXPECT_TRUE(SameColour(image.Palette[1], Rgb(9, 9, 9, 3)));
-  EXPECT_TRUE(SameColour(image.Palette[0], Rgb(9, 9, 9)));
+  // Entry 255 repeats entry 0; whichever of the two covers little, both keep their pixels,
+  // and the compaction then moves entry 255 down to entry 1.
+  for (const std::size_t pixelsOf255 : {1u, 19u}) {
+    std::vector<std::uint8_t> pixels(20 - pixelsOf255, 0);
+    pixels.resize(20, 255);
+    GBitmap image;
+    MakePicture(image, {Rgb(9, 9, 9)}, pixels);
+    image.Palette[255] = Rgb(9, 9, 9, 3);
+    ReduceColours(image);
+    EXPECT_EQ(image.Pixels[0], 0);
+    EXPECT_EQ(image.Pixels[19], 1);
+    EXPECT_TRUE(SameColour(image.Palette[0], Rgb(9, 9, 9)));
+    EXPECT_TRUE(SameColour(image.Palette[1], Rgb(9, 9, 9, 3)));
+  }
 }
 
 TEST(ReduceColours, PictureWithoutPixelsIsLeftAsItIs) {
