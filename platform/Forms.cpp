@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QVariant>
@@ -192,14 +193,44 @@ TApplication::~TApplication() {
   ownQt_.reset();
 }
 
+namespace {
+
+constexpr const char* NoDisplayText =
+    "Velmora needs a graphical display and found none (DISPLAY is not set). "
+    "Without a display, run it under xvfb-run: xvfb-run -a velmora";
+
+// Qt would abort on its own when it cannot reach a window system; say so plainly instead.
+bool DisplayMissing() {
+#if defined(Q_OS_LINUX)
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+    return false;
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+  return false;
+#endif
+}
+
+// The window descriptions name the classic 8-point dialog font; where it is missing, fonts of
+// the same widths keep the captions inside their controls.
+void SubstituteDialogFont() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                              QStringLiteral("Arial")});
+}
+
+}  // namespace
+
 void TApplication::Initialize() {
   if (!QCoreApplication::instance()) {
+    if (DisplayMissing()) throw Exception(NoDisplayText);
     static int argc = 1;
     static char name[] = "velmora";
     static char* argv[] = {name, nullptr};
     ownQt_ = std::make_unique<QApplication>(argc, argv);
   }
   QCoreApplication::setApplicationName(QtApplicationName);
+  SubstituteDialogFont();
   InstallQtSeams();
 }
 

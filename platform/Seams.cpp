@@ -20,7 +20,10 @@ FileDialogHandler& FileDialogSlot() {
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   if (const auto& handler = MessageBoxSlot()) return handler(text, caption, flags);
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  if (caption.empty())
+    std::fprintf(stderr, "%s\n", text.c_str());
+  else
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   return IDOK;
 }
 
