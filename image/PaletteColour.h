@@ -20,7 +20,3 @@ constexpr std::int32_t Brightness(const RGBQUAD& a) {
   return std::int32_t{a.rgbRed} * a.rgbRed + std::int32_t{a.rgbGreen} * a.rgbGreen +
          std::int32_t{a.rgbBlue} * a.rgbBlue;
 }
-
-constexpr bool IsAllZero(const RGBQUAD& a) {
-  return a.rgbBlue == 0 && a.rgbGreen == 0 && a.rgbRed == 0 && a.rgbReserved == 0;
-}
