@@ -107,6 +107,10 @@ int TForm::Top() const { return y(); }
 void TForm::Show() { show(); }
 void TForm::Close() { close(); }
 
+bool TForm::SaveImage(const std::string& fileName) {
+  return grab().save(QString::fromStdString(fileName), "PNG");
+}
+
 void TForm::AfterConstruction() {
   if (created_) return;
   created_ = true;
@@ -238,11 +242,23 @@ void TApplication::SetTitle(const std::string& title) { title_ = title; }
 
 void TApplication::Run() {
   if (!QCoreApplication::instance()) Initialize();
-  if (mainForm_) {
+  if (mainForm_ && !terminated_) {
     mainForm_->Show();
     QApplication::exec();
   }
   DestroyForms();
+  if (ownQt_) {
+    // Messages after this point go to standard error.
+    SetMessageBoxHandler({});
+    SetProcessMessagesHandler({});
+    SetFileDialogHandler({});
+    ownQt_.reset();
+  }
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QCoreApplication::exit(0);
 }
 
 void TApplication::ProcessMessages() { ProcessPendingMessages(); }

@@ -90,6 +90,8 @@ public:
 
   void Show();
   void Close();
+  // Saves what the form's client area shows as a PNG file; false when it cannot be written.
+  bool SaveImage(const std::string& fileName);
   // Asked before the window closes; false keeps it open.
   virtual bool CloseQuery() { return true; }
 
@@ -140,9 +142,12 @@ public:
   }
   TForm* MainForm() const { return mainForm_; }
 
-  // Shows the main form and dispatches messages until it is closed; then destroys the
-  // forms. Returns at once without a main form.
+  // Shows the main form and dispatches messages until it is closed (or Terminate was
+  // called); then destroys the forms and, if Initialize made it, the Qt application, so that
+  // nothing of Qt outlives the program's main function. Returns at once without a main form.
   void Run();
+  // Ends Run's message loop; a later Run returns at once after its clean-up.
+  void Terminate();
   void ProcessMessages();
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
   // A modal box with the message, the title as caption, the stop icon and one OK button.
@@ -157,6 +162,7 @@ public:
 private:
   std::string title_;
   std::unique_ptr<QApplication> ownQt_;
+  bool terminated_ = false;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
 };
