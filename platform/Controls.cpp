@@ -264,15 +264,22 @@ void TImage::Loaded() {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-  const QImage image = ToQImage(*picture_->Bitmap());
-  if (image.isNull()) return;
+  const TBitmap& bitmap = *picture_->Bitmap();
+  if (bitmap.Empty()) return;
   QPainter painter(this);
-  // No smoothing: the preview shows the picture's own pixels.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  if (stretch_)
-    painter.drawImage(rect(), image);
-  else
-    painter.drawImage(QPoint(0, 0), image);
+  if (!stretch_) {
+    painter.drawImage(QPoint(0, 0), ToQImage(bitmap));
+    return;
+  }
+  // Sampled down to the control's size first: a large picture is never converted whole, and
+  // the preview shows the picture's own pixels, unsmoothed, as the kit levels take them.
+  TBitmap shown;
+  shown.SetPixelFormat(bitmap.PixelFormat());
+  shown.SetPalette(bitmap.Palette());
+  shown.SetWidth(width());
+  shown.SetHeight(height());
+  shown.Canvas()->StretchDraw(Rect(0, 0, width(), height()), bitmap);
+  painter.drawImage(QPoint(0, 0), ToQImage(shown));
 }
 
 // ---- TStatusBar ----

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <new>
 
@@ -232,6 +233,9 @@ void TApplication::Initialize() {
     static char name[] = "velmora";
     static char* argv[] = {name, nullptr};
     ownQt_ = std::make_unique<QApplication>(argc, argv);
+    // Registered after Qt's own statics, so this runs before they go: a program that never
+    // reaches the end of Run still destroys its Qt application while Qt is whole.
+    std::atexit([] { Application->Finish(); });
   }
   QCoreApplication::setApplicationName(QtApplicationName);
   SubstituteDialogFont();
@@ -246,14 +250,17 @@ void TApplication::Run() {
     mainForm_->Show();
     QApplication::exec();
   }
+  Finish();
+}
+
+void TApplication::Finish() {
   DestroyForms();
-  if (ownQt_) {
-    // Messages after this point go to standard error.
-    SetMessageBoxHandler({});
-    SetProcessMessagesHandler({});
-    SetFileDialogHandler({});
-    ownQt_.reset();
-  }
+  if (!ownQt_) return;
+  // Messages after this point go to standard error.
+  SetMessageBoxHandler({});
+  SetProcessMessagesHandler({});
+  SetFileDialogHandler({});
+  ownQt_.reset();
 }
 
 void TApplication::Terminate() {

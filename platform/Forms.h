@@ -161,6 +161,9 @@ public:
 
 private:
   std::string title_;
+  // Destroys the forms and, if Initialize made it, the Qt application.
+  void Finish();
+
   std::unique_ptr<QApplication> ownQt_;
   bool terminated_ = false;
   std::vector<std::unique_ptr<TForm>> forms_;

@@ -132,9 +132,10 @@ struct TBitmapLoader {
       for (int i = 0; i < std::min<int>(PaletteSize, int(table.size())); ++i)
         palette[i] = {std::uint8_t(qRed(table[i])), std::uint8_t(qGreen(table[i])),
                       std::uint8_t(qBlue(table[i]))};
-      std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, 1)));
+      std::vector<std::uint8_t> pixels;
+      pixels.reserve(std::size_t(BufferBytes(width, height, 1)));
       for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + std::size_t(y) * width, image.constScanLine(y), std::size_t(width));
+        pixels.insert(pixels.end(), image.constScanLine(y), image.constScanLine(y) + width);
       target.Assign(width, height, pf8bit, palette, std::move(pixels));
       return;
     }
@@ -285,8 +286,16 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 void TBitmap::LoadFromStream(TStream& stream) {
   const std::int64_t available = std::max<std::int64_t>(0, stream.Size() - stream.Position());
   if (available > std::numeric_limits<int>::max()) throw Exception(InvalidBitmapText);
-  QByteArray bytes(qsizetype(available), Qt::Uninitialized);
-  bytes.resize(qsizetype(stream.Read(bytes.data(), available)));
+  // A memory stream is decoded in place; any other is read into a buffer first.
+  QByteArray bytes;
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) {
+    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(memory->Memory()) + stream.Position(),
+                                    qsizetype(available));
+    stream.Seek(0, TSeekOrigin::soEnd);
+  } else {
+    bytes = QByteArray(qsizetype(available), Qt::Uninitialized);
+    bytes.resize(qsizetype(stream.Read(bytes.data(), available)));
+  }
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   TBitmapLoader::Load(buffer, *this);
