@@ -71,13 +71,13 @@ TEST_P(ExportMode, WritesTheThreeSlotsOfTheTypeAndNothingElse) {
     if (!ownPalette) {
       EXPECT_TRUE(std::equal(entry, entry + 4, before.begin() + KitPaletteOffset + 4 * n));
       if (n >= KitRangeStart) {  // the picture took the kit's colours over
-        EXPECT_TRUE(std::equal(entry, entry + 3, &image.Palette[n].rgbBlue));
+        EXPECT_TRUE(std::equal(entry, entry + 3, reinterpret_cast<const std::uint8_t*>(&image.Palette[n])));
       }
     } else if (n < KitRangeStart) {
       EXPECT_EQ(std::vector<std::uint8_t>(entry, entry + 4), (std::vector<std::uint8_t>{0, 0, 0, 255}));
     } else {
       EXPECT_EQ(entry[3], 255);
-      EXPECT_TRUE(std::equal(entry, entry + 4, &image.Palette[n].rgbBlue));
+      EXPECT_TRUE(std::equal(entry, entry + 4, reinterpret_cast<const std::uint8_t*>(&image.Palette[n])));
     }
   }
 

@@ -136,17 +136,21 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
 }
 
 TEST_F(LoadCommand, ADamagedFileIsRefusedByName) {
-  // The preview's decoder reads what there is; the working picture wants all of it.
-  std::vector<std::uint8_t> bytes = testsupport::BmpBytes(testsupport::Bmp8(16, 16));
-  bytes.resize(bytes.size() - 40);
-  const auto file = dir / "cut.bmp";
+  // The rows are all there for the preview's decoder, but the pixel size claims more than
+  // the file holds.
+  testsupport::BmpParts parts = testsupport::Bmp8(16, 16);
+  parts.info.biSizeImage += 64;
+  const std::vector<std::uint8_t> bytes = testsupport::BmpBytes(parts);
+  const auto file = dir / "overclaimed.bmp";
   testsupport::WriteBytes(file, bytes);
   Load(file);
-  ASSERT_FALSE(boxes.shown.empty());
-  const testsupport::ShownMessage& last = boxes.shown.back();
-  EXPECT_NE(last.text.find(file.string()), std::string::npos) << last.text;
-  EXPECT_NE(last.text.find("damaged"), std::string::npos) << last.text;
+  ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+  const std::string lead = "Cannot load " + file.string() + ": ";
+  EXPECT_EQ(boxes.shown[0].text.substr(0, lead.size()), lead) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find("damaged"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(boxes.shown[0].caption, ErrorCaption);
   EXPECT_FALSE(form->WorkImage.Pixels);
+  EXPECT_EQ(Preview().Width(), 16);
 }
 
 TEST_F(LoadCommand, CancelLeavesEverythingAndTheLoadedPictureStillExports) {
