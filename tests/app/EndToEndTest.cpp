@@ -59,5 +59,23 @@ TEST_F(EndToEnd, TheFrontSlotsShowThePictureInEitherMode) {
   }
 }
 
+// Pictures of every accepted layout (top-down rows, larger headers, short colour tables,
+// no pixel size, odd widths) come out as themselves.
+TEST_F(EndToEnd, EveryAcceptedLayoutReachesTheKitAsItself) {
+  const char* pictures[] = {"pal8-0.bmp",   "pal8topdown.bmp", "pal8nonsquare.bmp", "pal8w124.bmp",
+                            "pal8w125.bmp", "pal8w126.bmp",    "pal8gs.bmp",        "pal8v4.bmp",
+                            "pal8v5.bmp"};
+  for (const char* picture : pictures) {
+    SCOPED_TRACE(picture);
+    Load(testsupport::Fixture(std::string("bmpsuite/g/") + picture));
+    ASSERT_TRUE(form->WorkImage.Pixels);
+    const auto kit = KitCopy(std::string(picture) + ".fsh");
+    Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Sleeve));
+    ASSERT_TRUE(boxes.shown.empty()) << ShownMessages();
+    ExpectPreviewShowsWorkImage(form->WorkImage, Preview());
+    ExpectSlotsShowPicture(testsupport::ReadBytes(kit), form->WorkImage, KitImageType::Sleeve);
+  }
+}
+
 }  // namespace
 }  // namespace apptest
