@@ -1,6 +1,6 @@
-// Runs the window tests inside one Qt application with the program's title, so exceptions
-// show as the program shows them. No real modal window may open: a message box or file
-// dialog that no test answers fails the test.
+// Runs a test program inside one Qt application, with the program's title so that
+// exceptions show as the program shows them. No real modal window may open: a message box
+// or file dialog that no test answers fails the test.
 
 #include <QApplication>
 
