@@ -1,5 +1,8 @@
 // Any bytes, read as the load command reads a picture: ReadBitmapFile on a file holding
 // them; then, for a picture it accepted, the "BMP Palette" colour step and the BMP writer.
+// Built a second time with VELMORA_FUZZ_READER_ONLY, without the colour step: the colour
+// reduction costs up to about half a second per picture under the sanitizers, which would
+// otherwise hold the reader itself to a few dozen inputs a second.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,7 @@
 
 #include "fuzz/FuzzTempFile.h"
 #include "image/GBitmap.h"
+#include "image/Palette.h"
 #include "platform/Seams.h"
 #include "platform/Stream.h"
 
@@ -50,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(start <= size && count <= size - start, "accepted pixels lie outside the file");
   Require(std::memcmp(image.Pixels.get(), data + start, count) == 0,
           "the pixels are not the file's bytes at bfOffBits");
+
+#ifndef VELMORA_FUZZ_READER_ONLY
+  // The "BMP Palette" colour step of an export, in its order.
+  CompactPalette(image, 0);
+  ReduceColours(image);
+  CompactPalette(image, 0);
+  SortPaletteByBrightness(image);
+  PlaceInKitRange(image);
+#endif
 
   TMemoryStream stream;
   WriteBitmapStream(image, stream);

@@ -2,14 +2,14 @@
 # Long fuzzing run of one target (default: every target, one after the other).
 #   bash fuzz/run.sh [target] [libFuzzer options...]
 # The growing corpus goes to fuzz/corpus/<target>/, crashing inputs to fuzz/artifacts/<target>/.
-# RUNS sets the run count (default 10000000 for the file reader, 1000000 for the preview
+# RUNS sets the run count (default 10000000 for the file readers, 1000000 for the preview
 # decoder); FIXTURES points at the shared fixtures (default ../shared/fixtures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fixtures=${FIXTURES:-../shared/fixtures}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder
 
 targets=("$@")
 extra=()
@@ -18,10 +18,7 @@ if ((${#targets[@]})) && [[ ${targets[0]} != -* ]]; then
   targets=("${targets[0]}")
 else
   extra=("${targets[@]}")
-  targets=()
-  for t in fuzz_read_bitmap_file fuzz_preview_decoder; do
-    [[ -x build/fuzz/fuzz/$t ]] && targets+=("$t")
-  done
+  targets=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder)
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -30,7 +27,7 @@ export QT_QPA_PLATFORM=offscreen
 
 for t in "${targets[@]}"; do
   case $t in
-    fuzz_read_bitmap_file) runs=${RUNS:-10000000} ;;
+    fuzz_read_bitmap_*) runs=${RUNS:-10000000} ;;
     *) runs=${RUNS:-1000000} ;;
   esac
   mkdir -p "fuzz/corpus/$t" "fuzz/artifacts/$t"

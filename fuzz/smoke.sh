@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Short, repeatable run of every fuzz target over the seeds (part of scripts/test.sh):
 # a fixed seed and run count, starting from an empty corpus each time. Fails on any finding.
+# The run counts keep each target to some seconds: the colour step and the decoder's large
+# pictures cost far more per input than the reader alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fixtures=${FIXTURES:-../shared/fixtures}
-runs=${SMOKE_RUNS:-20000}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -15,12 +16,12 @@ export QT_QPA_PLATFORM=offscreen
 
 seeds=(fuzz/seeds)
 for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
-for t in fuzz_read_bitmap_file fuzz_preview_decoder; do
-  [[ -x build/fuzz/fuzz/$t ]] || continue
+declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=300 [fuzz_preview_decoder]=3000)
+for t in fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder; do
   work=build/fuzz/smoke/$t
   rm -rf "$work" && mkdir -p "$work/corpus"
-  echo "== fuzz smoke: $t, $runs runs =="
-  if ! "build/fuzz/fuzz/$t" "$work/corpus" "${seeds[@]}" -runs="$runs" -seed=1 \
+  echo "== fuzz smoke: $t, ${runs[$t]} runs =="
+  if ! "build/fuzz/fuzz/$t" "$work/corpus" "${seeds[@]}" -runs="${runs[$t]}" -seed=1 \
       -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$work/" \
       >"$work/log" 2>&1; then
     tail -n 60 "$work/log"
