@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -28,6 +29,9 @@ constexpr std::uint32_t TableBytes = PaletteSize * TableEntryBytes;
 constexpr std::uint32_t CoreHeaderBytes = 12;  // OS/2 1.x: 16-bit width and height
 constexpr int CoreBitCountOffset = 24;
 constexpr int InfoBitCountOffset = 28;
+constexpr int PixelOffsetOffset = 10;  // bfOffBits
+constexpr int CoreWidthOffset = 18, CoreHeightOffset = 20;
+constexpr int InfoWidthOffset = 18, InfoHeightOffset = 22;
 constexpr int BitCountSniffBytes = 30;
 // Bit fields sit at byte 54, behind a 40-byte header or inside a larger one.
 constexpr int BitFieldsOffset = 54;
@@ -117,6 +121,7 @@ TPalette DefaultPalette() {
 struct TBitmapLoader {
   static void Load(QIODevice& device, TBitmap& target) {
     const QByteArray head = device.peek(BmpSniffBytes);
+    if (!PixelDataFits(head, device)) throw Exception(InvalidBitmapText);
     QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
@@ -167,6 +172,25 @@ struct TBitmapLoader {
     if (head.size() < BitCountSniffBytes) return 0;
     const bool core = Read(head, FileHeaderBytes, 4) == CoreHeaderBytes;
     return Read(head, core ? CoreBitCountOffset : InfoBitCountOffset, 2);
+  }
+
+  // Whether the file can hold the rows an uncompressed picture claims. Qt would decode a
+  // cut-short file into a picture of the claimed size, so a few bytes could ask for
+  // hundreds of megabytes; such a file is refused, as the file reader refuses it.
+  // Run-length data has no such bound and is left to the allocation limit.
+  static bool PixelDataFits(const QByteArray& head, const QIODevice& device) {
+    if (device.isSequential() || head.size() < BitCountSniffBytes) return true;
+    const bool core = Read(head, FileHeaderBytes, 4) == CoreHeaderBytes;
+    const std::uint32_t compression = core ? 0 : Read(head, CompressionOffset, 4);
+    if (compression != 0 && compression != BitFieldsCompression) return true;
+    const std::int64_t width = core ? std::int64_t(Read(head, CoreWidthOffset, 2))
+                                    : std::int32_t(Read(head, InfoWidthOffset, 4));
+    const std::int64_t height = core ? std::int64_t(Read(head, CoreHeightOffset, 2))
+                                     : std::int32_t(Read(head, InfoHeightOffset, 4));
+    const std::int64_t rowBytes = (std::abs(width) * BitCount(head) + 31) / 32 * 4;
+    if (rowBytes == 0 || height == 0) return true;  // Qt refuses an empty picture itself
+    const std::int64_t available = device.size() - std::int64_t(Read(head, PixelOffsetOffset, 4));
+    return available >= 0 && std::abs(height) <= available / rowBytes;
   }
 
   // Whether the header gives 8 bits per pixel; Qt decodes 4-bit files to Indexed8 too.
