@@ -1,7 +1,7 @@
 // Any bytes, read as the load command reads a picture: ReadBitmapFile on a file holding
 // them; then, for a picture it accepted, the "BMP Palette" colour step and the BMP writer.
 // Built a second time with VELMORA_FUZZ_READER_ONLY, without the colour step: the colour
-// reduction costs up to about half a second per picture under the sanitizers, which would
+// reduction costs up to about a second per picture under the sanitizers, which would
 // otherwise hold the reader itself to a few dozen inputs a second.
 
 #include <cstddef>
@@ -56,17 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the pixels are not the file's bytes at bfOffBits");
 
 #ifndef VELMORA_FUZZ_READER_ONLY
-  // The "BMP Palette" colour step of an export, in its order.
+  // The "BMP Palette" colour step of an export, in its order. It works in place: the
+  // buffer and its length stay.
+  const std::uint8_t* const buffer = image.Pixels.get();
   CompactPalette(image, 0);
   ReduceColours(image);
   CompactPalette(image, 0);
   SortPaletteByBrightness(image);
   PlaceInKitRange(image);
+  Require(image.Pixels.get() == buffer && image.InfoHeader.biSizeImage == count,
+          "the colour step replaced the pixel buffer or changed its length");
 #endif
 
   TMemoryStream stream;
   WriteBitmapStream(image, stream);
   Require(static_cast<std::uint64_t>(stream.Size()) == PixelOffset + count,
-          "the written image is not 1078 bytes plus the pixels");
+          "the written image is not the headers, the colour table and the pixels");
   return 0;
 }
