@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include "fuzz/Require.h"
 #include "image/BmpTypes.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr int LevelSide = 100;
-
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "velmora fuzz: %s\n", what);
-  std::abort();
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "fuzz/FuzzTempFile.h"
+#include "fuzz/Require.h"
 #include "image/GBitmap.h"
 #include "image/Palette.h"
 #include "platform/Seams.h"
@@ -19,13 +20,6 @@
 namespace {
 
 int messagesShown = 0;
-
-// Stops the run as a finding, with a line saying which promise broke.
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "velmora fuzz: %s\n", what);
-  std::abort();
-}
 
 }  // namespace
 
