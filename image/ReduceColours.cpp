@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "image/ColourGroups.h"
 #include "image/KitRange.h"
 #include "image/PaletteColour.h"
 #include "image/PixelValues.h"
@@ -17,48 +19,6 @@ constexpr double ShareLimitStep = 0.05;
 // Entry 255 never takes part in a merge, on either side.
 constexpr int MergeEntries = PaletteEntries - 1;
 
-// The colour channels of the table as wide integers, kept in step with the merges, so the
-// distances from one entry to all others are computed in one straight loop.
-struct Channels {
-  std::int32_t red[PaletteEntries], green[PaletteEntries], blue[PaletteEntries];
-};
-
-Channels ChannelsOf(const RGBQUAD* palette) {
-  Channels channels;
-  for (int k = 0; k < PaletteEntries; ++k) {
-    channels.red[k] = palette[k].rgbRed;
-    channels.green[k] = palette[k].rgbGreen;
-    channels.blue[k] = palette[k].rgbBlue;
-  }
-  return channels;
-}
-
-void SetChannels(Channels& channels, int k, const RGBQUAD& colour) {
-  channels.red[k] = colour.rgbRed;
-  channels.green[k] = colour.rgbGreen;
-  channels.blue[k] = colour.rgbBlue;
-}
-
-// The lowest index k other than j whose entry is nearest to entry j.
-int NearestEntry(const Channels& channels, int j, std::int32_t& bestDistance) {
-  std::int32_t distance[PaletteEntries];
-  for (int k = 0; k < PaletteEntries; ++k) {
-    const std::int32_t red = channels.red[k] - channels.red[j];
-    const std::int32_t green = channels.green[k] - channels.green[j];
-    const std::int32_t blue = channels.blue[k] - channels.blue[j];
-    distance[k] = red * red + green * green + blue * blue;
-  }
-  // Neither j nor 255 can beat the search start, which only a strictly smaller distance does.
-  distance[j] = SearchStartDistance;
-  distance[MergeEntries] = SearchStartDistance;
-  std::int32_t least = SearchStartDistance;
-  for (int k = 0; k < PaletteEntries; ++k) least = std::min(least, distance[k]);
-  bestDistance = least;
-  int k = 0;
-  while (distance[k] != least) ++k;
-  return k;
-}
-
 // Values of the picture as it would stand after the current map, and how many pixels hold each.
 ValueCounts CurrentCounts(const ValueCounts& original, const ValueMap& map) {
   ValueCounts counts{};
@@ -66,55 +26,122 @@ ValueCounts CurrentCounts(const ValueCounts& original, const ValueMap& map) {
   return counts;
 }
 
+bool SameColour(const RGBQUAD& a, const RGBQUAD& b) {
+  return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
+struct Reduction {
+  ValueCounts original{};
+  std::uint32_t pixelCount = 0;
+  ValueMap current = IdentityValueMap();
+  std::int32_t threshold = ThresholdStart;
+  float shareLimit = ShareLimitStart;
+  ColourGroups groups;
+};
+
+// The merges of one pass over entries 0..254. Returns whether any entry changed colour.
+bool MergeNearColours(Reduction& state, RGBQUAD* palette) {
+  const ValueCounts passCounts = CurrentCounts(state.original, state.current);
+  // The original values that each current value stands for.
+  EntrySet holders[PaletteEntries];
+  for (int v = 0; v < PaletteEntries; ++v) Insert(holders[state.current[v]], v);
+
+  bool coloursChanged = false;
+  for (int j = 0; j < MergeEntries; ++j) {
+    const int best = NearestEntryBelow(state.groups, j, state.threshold);
+    if (best < 0) continue;
+    const long double share = static_cast<long double>(passCounts[best]) /
+                              static_cast<long double>(state.pixelCount);
+    if (!(share < static_cast<long double>(state.shareLimit))) continue;
+
+    RGBQUAD& kept = palette[j];
+    const RGBQUAD before = kept;
+    const RGBQUAD absorbed = palette[best];
+    kept.rgbRed = static_cast<std::uint8_t>((kept.rgbRed + absorbed.rgbRed) / 2);
+    kept.rgbGreen = static_cast<std::uint8_t>((kept.rgbGreen + absorbed.rgbGreen) / 2);
+    kept.rgbBlue = static_cast<std::uint8_t>((kept.rgbBlue + absorbed.rgbBlue) / 2);
+    palette[best] = RGBQUAD{};
+    coloursChanged = coloursChanged || !SameColour(before, kept) ||
+                     !SameColour(absorbed, palette[best]);
+    MoveEntry(state.groups, best, palette[best]);
+    MoveEntry(state.groups, j, kept);
+    MoveAll(holders[best], holders[j]);
+  }
+  for (int v = 0; v < PaletteEntries; ++v)
+    ForEach(holders[v], [&](int value) { state.current[value] = static_cast<std::uint8_t>(v); });
+  return coloursChanged;
+}
+
+void CompactAfterPass(Reduction& state, RGBQUAD (&palette)[PaletteEntries]) {
+  const ValueSet inUse = ValuesInUse(CurrentCounts(state.original, state.current));
+  ValueMap renumber;
+  CompactEntries(palette, inUse, 0, renumber);
+  for (std::uint8_t& value : state.current) value = renumber[value];
+  FollowCompaction(state.groups, palette, inUse, renumber);
+}
+
+// Whether the pixels in use stand where they stood, at the same colours.
+bool SameState(const Reduction& state, const ValueMap& before,
+               const RGBQUAD (&palette)[PaletteEntries], const RGBQUAD (&paletteBefore)[PaletteEntries]) {
+  if (std::memcmp(palette, paletteBefore, sizeof paletteBefore) != 0) return false;
+  for (int v = 0; v < PaletteEntries; ++v)
+    if (state.original[v] != 0 && state.current[v] != before[v]) return false;
+  return true;
+}
+
+void NextPass(Reduction& state) {
+  state.threshold += ThresholdStep;
+  state.shareLimit =
+      static_cast<float>(static_cast<double>(state.shareLimit) + ShareLimitStep);
+}
+
 }  // namespace
 
 // The pixels are not touched per merge: a map from each original pixel value to its
 // current value carries every merge and renumbering, and the histogram of a pass start is
 // derived from the original histogram through it. The pixels are remapped once at the end.
+// The nearest-colour searches go through the colour groups, which keep what they learnt
+// about distances from pass to pass.
+//
+// Once the share limit is past 1 every share passes, so a pass that changed nothing is
+// repeated unchanged by every pass after it until the threshold passes the least distance
+// from a colour of its own to another colour. Those passes are counted, and let the window
+// messages through, without being run.
 void ReduceColours(GBitmap& image) {
   const std::uint32_t pixelCount = PixelCount(image);
   if (pixelCount == 0) return;  // no value in use, and no share to weigh
 
-  const ValueCounts original = CountPixelValues(image);
-  ValueMap current = IdentityValueMap();
-  std::int32_t threshold = ThresholdStart;
-  float shareLimit = ShareLimitStart;
-  RGBQUAD* palette = image.Palette;
+  Reduction state;
+  state.original = CountPixelValues(image);
+  state.pixelCount = pixelCount;
+  GatherColourGroups(state.groups, image.Palette);
 
   for (;;) {
-    const ValueCounts passCounts = CurrentCounts(original, current);
-    Channels channels = ChannelsOf(palette);
-    for (int j = 0; j < MergeEntries; ++j) {
-      std::int32_t bestDistance = 0;
-      const int best = NearestEntry(channels, j, bestDistance);
-      if (bestDistance >= threshold) continue;
-      const long double share =
-          static_cast<long double>(passCounts[best]) / static_cast<long double>(pixelCount);
-      if (!(share < static_cast<long double>(shareLimit))) continue;
+    RGBQUAD paletteBefore[PaletteEntries];
+    std::memcpy(paletteBefore, image.Palette, sizeof paletteBefore);
+    const ValueMap before = state.current;
+    const bool everyShareMerges = static_cast<long double>(state.shareLimit) > 1;
 
-      RGBQUAD& kept = palette[j];
-      const RGBQUAD absorbed = palette[best];
-      kept.rgbRed = static_cast<std::uint8_t>((kept.rgbRed + absorbed.rgbRed) / 2);
-      kept.rgbGreen = static_cast<std::uint8_t>((kept.rgbGreen + absorbed.rgbGreen) / 2);
-      kept.rgbBlue = static_cast<std::uint8_t>((kept.rgbBlue + absorbed.rgbBlue) / 2);
-      palette[best] = RGBQUAD{};
-      SetChannels(channels, j, kept);
-      SetChannels(channels, best, palette[best]);
-      const auto absorbedValue = static_cast<std::uint8_t>(best);
-      const auto keptValue = static_cast<std::uint8_t>(j);
-      for (std::uint8_t& value : current) value = value == absorbedValue ? keptValue : value;
-    }
-
-    ValueMap renumber;
-    CompactEntries(image.Palette, ValuesInUse(CurrentCounts(original, current)), 0, renumber);
-    for (std::uint8_t& value : current) value = renumber[value];
-
+    const bool coloursChanged = MergeNearColours(state, image.Palette);
+    CompactAfterPass(state, image.Palette);
     ProcessPendingMessages();
+    // Counted after the compaction: a colour at 255 may have moved down into the count.
+    const ValueSet inUse = ValuesInUse(CurrentCounts(state.original, state.current));
+    if (CountValuesInUse(inUse) < KitRangeEntries) break;
+    NextPass(state);
+    if (state.threshold >= SearchStartDistance) break;
 
-    if (CountValuesInUse(ValuesInUse(CurrentCounts(original, current))) < KitRangeEntries) break;
-    threshold += ThresholdStep;
-    shareLimit = static_cast<float>(static_cast<double>(shareLimit) + ShareLimitStep);
-    if (threshold >= SearchStartDistance) break;
+    if (everyShareMerges && !coloursChanged &&
+        SameState(state, before, image.Palette, paletteBefore)) {
+      const std::int32_t least = LeastDistanceFromLoneColour(state.groups);
+      bool finished = false;
+      while (state.threshold <= least && !finished) {
+        ProcessPendingMessages();
+        NextPass(state);
+        finished = state.threshold >= SearchStartDistance;
+      }
+      if (finished) break;
+    }
   }
-  RemapPixelValues(image, current);
+  RemapPixelValues(image, state.current);
 }

@@ -18,19 +18,22 @@ using namespace palettetest;
 namespace {
 
 const PictureShape Shapes[] = {
-    // width, height, colours, duplicates, blacks, uses255, randomFill, name
-    {0, 0, 0, false, false, false, false, "NoPixels"},
-    {1, 1, 1, false, false, false, false, "OnePixel"},
-    {5, 3, 3, false, false, false, false, "FewColoursWithFill"},
-    {8, 8, 40, true, true, false, false, "BelowGoal"},
-    {13, 7, 63, false, false, true, true, "SixtyThreeAnd255"},
-    {12, 9, 64, false, true, false, false, "SixtyFour"},
-    {16, 16, 256, false, false, true, false, "EveryValue"},
-    {31, 17, 200, true, true, false, false, "DuplicatesAndBlacks"},
-    {40, 30, 255, false, true, true, true, "ManyWithFill"},
-    {64, 48, 256, true, false, true, false, "LargeEveryValue"},
-    {3, 50, 100, true, false, false, true, "TallNarrow"},
-    {91, 60, 256, false, true, true, true, "SeveralThousandPixels"},
+    // width, height, colours, duplicates, blacks, uses255, randomFill, lattice, name
+    {0, 0, 0, false, false, false, false, false, "NoPixels"},
+    {1, 1, 1, false, false, false, false, false, "OnePixel"},
+    {5, 3, 3, false, false, false, false, false, "FewColoursWithFill"},
+    {8, 8, 40, true, true, false, false, false, "BelowGoal"},
+    {13, 7, 63, false, false, true, true, false, "SixtyThreeAnd255"},
+    {12, 9, 64, false, true, false, false, false, "SixtyFour"},
+    {16, 16, 256, false, false, true, false, false, "EveryValue"},
+    {31, 17, 200, true, true, false, false, false, "DuplicatesAndBlacks"},
+    {40, 30, 255, false, true, true, true, false, "ManyWithFill"},
+    {64, 48, 256, true, false, true, false, false, "LargeEveryValue"},
+    {3, 50, 100, true, false, false, true, false, "TallNarrow"},
+    {91, 60, 256, false, true, true, true, false, "SeveralThousandPixels"},
+    {40, 40, 120, false, false, false, false, true, "LatticeManyPasses"},
+    {48, 32, 200, true, true, false, true, true, "LatticeDuplicatesAndBlacks"},
+    {60, 20, 255, true, true, true, false, true, "LatticeEveryValue"},
 };
 
 using Case = std::tuple<PictureShape, int>;

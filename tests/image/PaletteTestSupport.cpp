@@ -42,9 +42,15 @@ std::vector<std::uint8_t> PaletteOf(const GBitmap& image) {
 
 void RandomPicture(GBitmap& image, const PictureShape& shape, std::mt19937& random) {
   std::uniform_int_distribution<int> byte(0, 255);
-  for (RGBQUAD& entry : image.Palette)
-    entry = Rgb(static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)),
-                static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)));
+  // Five levels a channel, about 64 apart, each moved by a step or two.
+  const auto channel = [&]() -> std::uint8_t {
+    if (!shape.lattice) return static_cast<std::uint8_t>(byte(random));
+    return static_cast<std::uint8_t>(std::clamp(byte(random) % 5 * 255 / 4 + byte(random) % 5 - 2, 0, 255));
+  };
+  for (RGBQUAD& entry : image.Palette) {
+    const std::uint8_t red = channel(), green = channel(), blue = channel();
+    entry = Rgb(red, green, blue, static_cast<std::uint8_t>(byte(random)));
+  }
 
   // The values in use: 255 first when it must be among them, then a random choice.
   std::vector<std::uint8_t> values(PaletteEntries);

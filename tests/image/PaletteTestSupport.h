@@ -37,6 +37,7 @@ struct PictureShape {
   bool blacks;        // some colours in use are pure black
   bool uses255;       // value 255 is among the values in use
   bool randomFill;    // row fill bytes hold picture values rather than 0
+  bool lattice;       // colours near the points of a coarse lattice: a hundred passes or more
   std::string name;
 };
 
