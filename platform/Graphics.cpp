@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/QtSupport.h"
@@ -37,6 +38,7 @@ constexpr int BitCountSniffBytes = 30;
 constexpr int BitFieldsOffset = 54;
 constexpr int BmpSniffBytes = BitFieldsOffset + 12;
 constexpr std::uint32_t BitFieldsCompression = 3;
+constexpr std::uint32_t RunLength8Compression = 1, RunLength4Compression = 2;
 constexpr int CompressionOffset = 30;
 // A 16-bit pixel without bit fields: five bits each of red, green and blue.
 constexpr std::uint32_t Default16BitMasks[3] = {0x7C00, 0x03E0, 0x001F};
@@ -122,6 +124,7 @@ struct TBitmapLoader {
   static void Load(QIODevice& device, TBitmap& target) {
     const QByteArray head = device.peek(BmpSniffBytes);
     if (!PixelDataFits(head, device)) throw Exception(InvalidBitmapText);
+    RefuseOversized(head);
     QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
@@ -144,18 +147,22 @@ struct TBitmapLoader {
       target.Assign(width, height, pf8bit, palette, std::move(pixels));
       return;
     }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const ChannelScale scale = ChannelScaleFor(head);
-    if (rgb.isNull()) throw Exception(OutOfMemoryText);
+    // Qt converts to our byte order (blue, green, red) itself, which keeps a large picture
+    // of few bytes (a run-length file, say) to a row copy here.
     if (BufferBytes(width, height, 3) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
-    std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, 3)));
-    for (int y = 0; y < height; ++y) {
-      const QRgb* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-      std::uint8_t* row = pixels.data() + std::size_t(y) * width * 3;
-      for (int x = 0; x < width; ++x) {
-        row[3 * x] = scale.blue[qBlue(source[x])];
-        row[3 * x + 1] = scale.green[qGreen(source[x])];
-        row[3 * x + 2] = scale.red[qRed(source[x])];
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    image = QImage();
+    if (bgr.isNull()) throw Exception(OutOfMemoryText);
+    const std::size_t rowBytes = std::size_t(width) * 3;
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(rowBytes * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+      pixels.insert(pixels.end(), bgr.constScanLine(y), bgr.constScanLine(y) + rowBytes);
+    if (const auto scale = ChannelScaleFor(head)) {
+      for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = scale->blue[pixels[i]];
+        pixels[i + 1] = scale->green[pixels[i + 1]];
+        pixels[i + 2] = scale->red[pixels[i + 2]];
       }
     }
     target.Assign(width, height, pf24bit, target.palette_, std::move(pixels));
@@ -193,6 +200,21 @@ struct TBitmapLoader {
     return available >= 0 && std::abs(height) <= available / rowBytes;
   }
 
+  // Refuses, before anything is decoded, a picture whose bitmap would not fit in
+  // MaxBitmapBytes, or in MaxRunLengthBitmapBytes for a run-length one.
+  static void RefuseOversized(const QByteArray& head) {
+    if (head.size() < BitCountSniffBytes || Read(head, FileHeaderBytes, 4) == CoreHeaderBytes)
+      return;  // too short for Qt anyway, or an uncompressed OS/2 file that holds its rows
+    const std::int64_t pixels = std::abs(std::int64_t(std::int32_t(Read(head, InfoWidthOffset, 4)))) *
+                                std::abs(std::int64_t(std::int32_t(Read(head, InfoHeightOffset, 4))));
+    const std::int64_t bytes = pixels * (IsEightBit(head) ? 1 : 3);
+    const std::uint32_t compression = Read(head, CompressionOffset, 4);
+    if ((compression == RunLength8Compression || compression == RunLength4Compression) &&
+        bytes > MaxRunLengthBitmapBytes)
+      throw Exception(RunLengthTooLargeText);
+    if (bytes > MaxBitmapBytes) throw Exception(OutOfMemoryText);
+  }
+
   // Whether the header gives 8 bits per pixel; Qt decodes 4-bit files to Indexed8 too.
   static bool IsEightBit(const QByteArray& head) { return BitCount(head) == 8; }
 
@@ -201,13 +223,13 @@ struct TBitmapLoader {
   struct ChannelScale {
     std::array<std::uint8_t, 256> red, green, blue;
   };
-  static ChannelScale ChannelScaleFor(const QByteArray& head) {
-    std::uint32_t masks[3] = {0xFF0000, 0x00FF00, 0x0000FF};
-    if (BitCount(head) == 16) {
-      const bool fields = Read(head, CompressionOffset, 4) == BitFieldsCompression;
-      for (int c = 0; c < 3; ++c)
-        masks[c] = fields ? Read(head, BitFieldsOffset + 4 * c, 4) : Default16BitMasks[c];
-    }
+  // Only 16-bit files need stretching.
+  static std::optional<ChannelScale> ChannelScaleFor(const QByteArray& head) {
+    if (BitCount(head) != 16) return std::nullopt;
+    std::uint32_t masks[3];
+    const bool fields = Read(head, CompressionOffset, 4) == BitFieldsCompression;
+    for (int c = 0; c < 3; ++c)
+      masks[c] = fields ? Read(head, BitFieldsOffset + 4 * c, 4) : Default16BitMasks[c];
     ChannelScale scale;
     std::array<std::uint8_t, 256>* tables[3] = {&scale.red, &scale.green, &scale.blue};
     for (int c = 0; c < 3; ++c) {

@@ -18,6 +18,9 @@ private:
 inline constexpr const char* InvalidBitmapText = "Bitmap image is not valid";
 inline constexpr const char* CannotOpenFileFormat = "Cannot open file \"%s\".";
 inline constexpr const char* OutOfMemoryText = "Not enough memory for the bitmap.";
+inline constexpr const char* RunLengthTooLargeText =
+    "Bitmap image is too large: a run-length compressed picture may take at most 16 MB once "
+    "decoded.";
 inline constexpr const char* UnknownExceptionText = "An unexpected error occurred.";
 
 // CannotOpenFileFormat with the file's name filled in.

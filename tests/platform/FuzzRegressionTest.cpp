@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +81,74 @@ TEST(DecoderFuzzRegression, UncompressedRowsMustBeInTheFile) {
       EXPECT_EQ(bitmap.Height(), 3);
     } else {
       EXPECT_EQ(message, InvalidBitmapText);
+      EXPECT_TRUE(bitmap.Empty());
+    }
+  }
+}
+
+namespace {
+
+// A run-length picture whose data is only the end-of-picture mark, as in the inputs of a
+// few hundred bytes that the fuzzer found: Qt fills such a picture out to its full size.
+std::vector<std::uint8_t> RunLengthBmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+  const std::uint32_t colours = 1u << bits;
+  const std::vector<std::uint8_t> data = {0x00, 0x01};  // end of picture
+  const std::uint32_t offset = 14 + 40 + 4 * colours;
+  std::vector<std::uint8_t> bytes;
+  const auto put = [&](std::uint32_t v, int count) {
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  bytes.push_back('B');
+  bytes.push_back('M');
+  put(offset + std::uint32_t(data.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(std::uint32_t(width), 4);
+  put(std::uint32_t(height), 4);
+  put(1, 2);
+  put(bits, 2);
+  put(bits == 8 ? 1 : 2, 4);  // run-length 8 or 4
+  put(std::uint32_t(data.size()), 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(colours, 4);
+  put(0, 4);
+  for (std::uint32_t i = 0; i < colours; ++i) put(i * 0x010101u, 4);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
+
+}  // namespace
+
+// A few bytes of run-length data may describe any size; the bitmap they decode to is held to
+// 16 MB (24-bit for 4-bit pictures, 8-bit for 8-bit ones) before anything is decoded.
+TEST(DecoderFuzzRegression, RunLengthPicturesStaySmall) {
+  struct Case {
+    const char* name;
+    std::int32_t width, height;
+    std::uint16_t bits;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"4-bit, 8192 x 8192 in 120 bytes", 8192, 8192, 4, false},
+      {"4-bit, the largest that fits in 16 MB", 2364, 2365, 4, true},
+      {"4-bit, one row more", 2364, 2366, 4, false},
+      {"4-bit, top-down, one row more", 2364, -2366, 4, false},
+      {"8-bit, 4096 x 4096", 4096, 4096, 8, true},
+      {"8-bit, one column more", 4097, 4096, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    const std::string message = Decode(RunLengthBmp(c.width, c.height, c.bits), bitmap);
+    if (c.loads) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(bitmap.Width(), c.width);
+      EXPECT_EQ(bitmap.Height(), std::abs(c.height));
+      EXPECT_EQ(bitmap.PixelFormat(), c.bits == 8 ? pf8bit : pf24bit);
+    } else {
+      EXPECT_EQ(message, RunLengthTooLargeText);
       EXPECT_TRUE(bitmap.Empty());
     }
   }
