@@ -205,14 +205,15 @@ struct TBitmapLoader {
   static void RefuseOversized(const QByteArray& head) {
     if (head.size() < BitCountSniffBytes || Read(head, FileHeaderBytes, 4) == CoreHeaderBytes)
       return;  // too short for Qt anyway, or an uncompressed OS/2 file that holds its rows
+    // Each side is at most 2^31, so the product fits; the bytes per pixel divide the limit.
     const std::int64_t pixels = std::abs(std::int64_t(std::int32_t(Read(head, InfoWidthOffset, 4)))) *
                                 std::abs(std::int64_t(std::int32_t(Read(head, InfoHeightOffset, 4))));
-    const std::int64_t bytes = pixels * (IsEightBit(head) ? 1 : 3);
+    const std::int64_t bytesPerPixel = IsEightBit(head) ? 1 : 3;
     const std::uint32_t compression = Read(head, CompressionOffset, 4);
     if ((compression == RunLength8Compression || compression == RunLength4Compression) &&
-        bytes > MaxRunLengthBitmapBytes)
+        pixels > MaxRunLengthBitmapBytes / bytesPerPixel)
       throw Exception(RunLengthTooLargeText);
-    if (bytes > MaxBitmapBytes) throw Exception(OutOfMemoryText);
+    if (pixels > MaxBitmapBytes / bytesPerPixel) throw Exception(OutOfMemoryText);
   }
 
   // Whether the header gives 8 bits per pixel; Qt decodes 4-bit files to Indexed8 too.
