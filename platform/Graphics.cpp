@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/NearestColour.h"
 #include "platform/QtSupport.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -47,47 +48,6 @@ constexpr int DecoderLimitMegabytes = int(MaxBitmapBytes / (1024 * 1024));
 constexpr std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bytesPerPixel) {
   return (width * bytesPerPixel + 3) / 4 * 4;
 }
-
-int ColourDistance(const TPaletteEntry& a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const int dr = int(a.Red) - r, dg = int(a.Green) - g, db = int(a.Blue) - b;
-  return dr * dr + dg * dg + db * db;
-}
-
-// The lowest index of the nearest table entry.
-std::uint8_t NearestEntry(const TPalette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  int best = std::numeric_limits<int>::max();
-  int index = 0;
-  for (int i = 0; i < PaletteSize; ++i) {
-    const int d = ColourDistance(palette[i], r, g, b);
-    if (d < best) {
-      best = d;
-      index = i;
-      if (d == 0) break;
-    }
-  }
-  return std::uint8_t(index);
-}
-
-// Nearest-entry lookups for runs of pixels, remembering the last colour asked for.
-class NearestCache {
-public:
-  explicit NearestCache(const TPalette& palette) : palette_(palette) {}
-  std::uint8_t operator()(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    const std::uint32_t key = r | (g << 8) | (b << 16);
-    if (!valid_ || key != key_) {
-      key_ = key;
-      index_ = NearestEntry(palette_, r, g, b);
-      valid_ = true;
-    }
-    return index_;
-  }
-
-private:
-  const TPalette& palette_;
-  bool valid_ = false;
-  std::uint32_t key_ = 0;
-  std::uint8_t index_ = 0;
-};
 
 std::int64_t BufferBytes(int width, int height, int bytesPerPixel) {
   return std::int64_t(width) * height * bytesPerPixel;
