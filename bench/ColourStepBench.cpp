@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,47 @@ void PixelCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copy.size()));
 }
 
+// A small picture whose 255 colours lie near the points of a coarse lattice, five levels a
+// channel: the reduction needs some eighty passes, so the colour table's work outweighs the
+// pixels'.
+constexpr int LatticeSide = 64;
+const Picture& LatticePicture() {
+  static const Picture picture = [] {
+    Picture made{};
+    std::mt19937 random(LatticeSide);
+    for (RGBQUAD& colour : made.palette) {
+      const auto level = [&] {
+        const int value = static_cast<int>(random() % 5 * 255 / 4 + random() % 5) - 2;
+        return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+      };
+      colour = RGBQUAD{level(), level(), level(), 0};
+    }
+    made.pixels.resize(static_cast<std::size_t>(LatticeSide) * LatticeSide);
+    for (std::size_t i = 0; i < made.pixels.size(); ++i)
+      made.pixels[i] = static_cast<std::uint8_t>(i % 255);
+    return made;
+  }();
+  return picture;
+}
+
+template <void (*Reduce)(GBitmap&)>
+void RunLatticeReduction(benchmark::State& state) {
+  const Picture& picture = LatticePicture();
+  GBitmap image;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Load(picture, LatticeSide, image);
+    state.ResumeTiming();
+    Reduce(image);
+    benchmark::DoNotOptimize(image.Pixels.get());
+  }
+}
+
+void LatticeReductionProduct(benchmark::State& state) { RunLatticeReduction<ReduceColours>(state); }
+void LatticeReductionLiteral(benchmark::State& state) {
+  RunLatticeReduction<reference::LiteralReduceColours>(state);
+}
+
 // A kit file of the common length whose palette is random, written once per run.
 std::string WriteBenchKit() {
   const auto path = std::filesystem::temp_directory_path() / "velmora-bench-kit.fsh";
@@ -124,15 +166,27 @@ BENCHMARK(MatchKitPaletteProduct)->Arg(Large)->Repetitions(Repetitions)
 BENCHMARK(PixelCopy)->Arg(Small)->Arg(Large)->Repetitions(Repetitions)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
+BENCHMARK(LatticeReductionLiteral)->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(LatticeReductionProduct)->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 // Run names as the library forms them from the options above.
 const std::string LiteralSmall = "ColourStepLiteral/512/iterations:1/real_time";
 const std::string ProductSmall = "ColourStepProduct/512/repeats:5/real_time";
 const std::string ProductLarge = "ColourStepProduct/4096/repeats:5/real_time";
 const std::string CopyLarge = "PixelCopy/4096/repeats:5/real_time";
 
+const std::string LatticeLiteral = "LatticeReductionLiteral/repeats:5/real_time";
+const std::string LatticeProduct = "LatticeReductionProduct/repeats:5/real_time";
+
 const bool speedupLine = bench::AddSummaryLine(
     [] { return bench::RatioLine("speedup over literal at 512x512", LiteralSmall, ProductSmall, 0); });
 const bool costLine = bench::AddSummaryLine(
     [] { return bench::RatioLine("cost at 4096x4096 in pixel copies", ProductLarge, CopyLarge, 1); });
+const bool latticeLine = bench::AddSummaryLine([] {
+  return bench::RatioLine("reduction speedup over literal on a 64x64 lattice picture",
+                          LatticeLiteral, LatticeProduct, 0);
+});
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Short, repeatable run of every fuzz target over the seeds (part of scripts/test.sh):
 # a fixed seed and run count, starting from an empty corpus each time. Fails on any finding.
-# The run counts keep each target to some seconds: the colour step and the decoder's large
-# pictures cost far more per input than the reader alone.
+# The run counts keep each target to some seconds: the colour step and the drawing cost
+# more per input than the reader alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 
 seeds=(fuzz/seeds)
 for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
-declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=300 [fuzz_preview_decoder]=3000)
+declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=2000 [fuzz_preview_decoder]=3000)
 for t in fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder; do
   work=build/fuzz/smoke/$t
   rm -rf "$work" && mkdir -p "$work/corpus"

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int WordBits = 64;
+constexpr int WordBits = EntrySetWordBits;
 constexpr int MergeEntries = PaletteEntries - 1;  // entry 255 never takes part
 
 bool SameColour(const RGBQUAD& a, const RGBQUAD& b) {

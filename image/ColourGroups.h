@@ -15,9 +15,11 @@
 #include "image/BmpTypes.h"
 #include "image/PixelValues.h"
 
+inline constexpr int EntrySetWordBits = 64;
+
 // A set of colour-table indices or pixel values.
 struct EntrySet {
-  std::uint64_t words[PaletteEntries / 64] = {};
+  std::uint64_t words[PaletteEntries / EntrySetWordBits] = {};
 };
 
 void Insert(EntrySet& set, int index);
@@ -66,7 +68,7 @@ void FollowCompaction(ColourGroups& groups, const RGBQUAD* palette, const ValueS
 
 template <class Visit>
 void ForEach(const EntrySet& set, Visit visit) {
-  for (int w = 0; w < PaletteEntries / 64; ++w)
+  for (int w = 0; w < PaletteEntries / EntrySetWordBits; ++w)
     for (std::uint64_t bits = set.words[w]; bits != 0; bits &= bits - 1)
-      visit(w * 64 + std::countr_zero(bits));
+      visit(w * EntrySetWordBits + std::countr_zero(bits));
 }
