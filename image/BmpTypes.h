@@ -46,6 +46,8 @@ static_assert(sizeof(RGBQUAD) == 4);
 
 inline constexpr std::uint16_t BmpSignature = 0x4D42;  // "BM"
 inline constexpr std::uint32_t BI_RGB = 0;
+inline constexpr std::uint32_t BI_RLE8 = 1;
+inline constexpr std::uint32_t BI_RLE4 = 2;
 inline constexpr int PaletteEntries = 256;
 inline constexpr std::uint32_t PaletteBytes = PaletteEntries * sizeof(RGBQUAD);
 inline constexpr std::uint32_t InfoHeaderBytes = sizeof(BITMAPINFOHEADER);

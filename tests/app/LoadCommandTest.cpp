@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(BmpSuite, LoadBadFile,
 TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
   testsupport::WriteBytes(dir / "notes.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
   testsupport::WriteBytes(dir / "photo.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00});
+  testsupport::WriteBytes(dir / "huge-rle4.bmp",
+                          testsupport::BmpBytes(testsupport::RunLengthFill(8192, 8192, 4)));
   struct Case {
     const char* name;
     const char* text;  // the whole message, where it is fixed
@@ -108,6 +110,7 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
       {"missing.bmp", nullptr},
       {"notes.bmp", InvalidBitmapText},
       {"photo.jpg", InvalidBitmapText},
+      {"huge-rle4.bmp", RunLengthTooLargeText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,37 +88,6 @@ TEST(DecoderFuzzRegression, UncompressedRowsMustBeInTheFile) {
 
 namespace {
 
-// A run-length picture whose data is only the end-of-picture mark, as in the inputs of a
-// few hundred bytes that the fuzzer found: Qt fills such a picture out to its full size.
-std::vector<std::uint8_t> RunLengthBmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
-  const std::uint32_t colours = 1u << bits;
-  const std::vector<std::uint8_t> data = {0x00, 0x01};  // end of picture
-  const std::uint32_t offset = 14 + 40 + 4 * colours;
-  std::vector<std::uint8_t> bytes;
-  const auto put = [&](std::uint32_t v, int count) {
-    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  bytes.push_back('B');
-  bytes.push_back('M');
-  put(offset + std::uint32_t(data.size()), 4);
-  put(0, 4);
-  put(offset, 4);
-  put(40, 4);
-  put(std::uint32_t(width), 4);
-  put(std::uint32_t(height), 4);
-  put(1, 2);
-  put(bits, 2);
-  put(bits == 8 ? 1 : 2, 4);  // run-length 8 or 4
-  put(std::uint32_t(data.size()), 4);
-  put(2835, 4);
-  put(2835, 4);
-  put(colours, 4);
-  put(0, 4);
-  for (std::uint32_t i = 0; i < colours; ++i) put(i * 0x010101u, 4);
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  return bytes;
-}
-
 // 209 bytes with an unknown header size and a size of 1634493279 x 1952412531: the byte count
 // of such a picture overflowed 64 bits in the size check itself.
 const std::vector<std::uint8_t> SizeOverflowsByteCount = {
@@ -166,7 +135,8 @@ TEST(DecoderFuzzRegression, RunLengthPicturesStaySmall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TBitmap bitmap;
-    const std::string message = Decode(RunLengthBmp(c.width, c.height, c.bits), bitmap);
+    const std::string message =
+        Decode(BmpBytes(testsupport::RunLengthFill(c.width, c.height, c.bits)), bitmap);
     if (c.loads) {
       EXPECT_EQ(message, "");
       EXPECT_EQ(bitmap.Width(), c.width);

@@ -30,6 +30,28 @@ BmpParts Bmp8(std::int32_t width, std::int32_t height) {
   return parts;
 }
 
+BmpParts RunLengthFill(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+  BmpParts parts;
+  const std::uint32_t colours = 1u << bits;
+  for (std::uint32_t n = 0; n < colours; ++n) {
+    const auto v = static_cast<std::uint8_t>(n * 255 / (colours - 1));
+    parts.colourTable.insert(parts.colourTable.end(), {v, v, v, 0});
+  }
+  parts.pixels = {0x00, 0x01};  // end of picture
+  parts.file.bfType = BmpSignature;
+  parts.file.bfOffBits = PaletteOffset + 4 * colours;
+  parts.file.bfSize = parts.file.bfOffBits + static_cast<std::uint32_t>(parts.pixels.size());
+  parts.info.biSize = InfoHeaderBytes;
+  parts.info.biWidth = width;
+  parts.info.biHeight = height;
+  parts.info.biPlanes = 1;
+  parts.info.biBitCount = bits;
+  parts.info.biCompression = bits == 8 ? BI_RLE8 : BI_RLE4;
+  parts.info.biSizeImage = static_cast<std::uint32_t>(parts.pixels.size());
+  parts.info.biClrUsed = colours;
+  return parts;
+}
+
 std::vector<std::uint8_t> BmpBytes(const BmpParts& parts) {
   std::vector<std::uint8_t> bytes(sizeof parts.file);
   std::memcpy(bytes.data(), &parts.file, sizeof parts.file);
