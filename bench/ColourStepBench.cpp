@@ -54,10 +54,9 @@ void Load(const Picture& picture, int side, GBitmap& image) {
   std::memcpy(image.Palette, picture.palette, PaletteBytes);
 }
 
+// Times Step on fresh copies of the picture.
 template <void (*Step)(GBitmap&)>
-void RunColourStep(benchmark::State& state) {
-  const int side = static_cast<int>(state.range(0));
-  const Picture& picture = SeededPicture(side);
+void RunOnPicture(benchmark::State& state, const Picture& picture, int side) {
   GBitmap image;
   for (auto _ : state) {
     state.PauseTiming();
@@ -66,6 +65,13 @@ void RunColourStep(benchmark::State& state) {
     Step(image);
     benchmark::DoNotOptimize(image.Pixels.get());
   }
+}
+
+template <void (*Step)(GBitmap&)>
+void RunColourStep(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const Picture& picture = SeededPicture(side);
+  RunOnPicture<Step>(state, picture, side);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
@@ -108,15 +114,7 @@ const Picture& LatticePicture() {
 
 template <void (*Reduce)(GBitmap&)>
 void RunLatticeReduction(benchmark::State& state) {
-  const Picture& picture = LatticePicture();
-  GBitmap image;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Load(picture, LatticeSide, image);
-    state.ResumeTiming();
-    Reduce(image);
-    benchmark::DoNotOptimize(image.Pixels.get());
-  }
+  RunOnPicture<Reduce>(state, LatticePicture(), LatticeSide);
 }
 
 void LatticeReductionProduct(benchmark::State& state) { RunLatticeReduction<ReduceColours>(state); }
