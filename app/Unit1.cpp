@@ -2,6 +2,7 @@
 
 #include "kit/Export.h"
 #include "kit/Fsh.h"
+#include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
 
 TForm1* Form1 = nullptr;
@@ -15,9 +16,7 @@ void TForm1::FormCreate(TObject*) { ComboBox1->SetItemIndex(static_cast<int>(Kit
 void TForm1::BitBtn1Click(TObject*) {
   if (Busy) return;
   if (!OpenDialog1->Execute()) return;
-  ReleasePixels(WorkImage);
-  Image1->Picture()->Bitmap()->LoadFromFile(OpenDialog1->FileName());
-  ReadBitmapFile(WorkImage, OpenDialog1->FileName());
+  LoadPicture(WorkImage, *Image1->Picture()->Bitmap(), OpenDialog1->FileName());
 }
 
 void TForm1::BitBtn3Click(TObject*) { ExportKit(*this); }

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/NearestColour.h"
-#include "platform/QtSupport.h"
+#include "platform/QtConvert.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
