@@ -35,6 +35,12 @@ constexpr const char* MaximizeIcon = "biMaximize";
 
 const char* const QtApplicationName = "velmora";
 
+// The descriptions' font sizes are points at the pixels per inch their windows were laid out
+// at; their dialog font is the classic one of that time.
+constexpr double DesignPixelsPerInch = 96;
+constexpr double PointsPerInch = 72;
+constexpr const char* DesignedDialogFont = "MS Sans Serif";
+
 // The events a control's description can bind, and how.
 struct EventBinding {
   const char* event;
@@ -86,6 +92,20 @@ void CollectTabChain(QWidget* parent, std::vector<QWidget*>& chain) {
   }
 }
 
+// Held in pixels, a described font keeps its size against the controls whatever the screen's
+// dots per inch, and scales with them: 8 points become the 11 pixels they were designed as.
+// Parents come before their children, so a child that inherits its size is already done.
+void HoldFontSizesInPixels(QWidget* form) {
+  QList<QWidget*> widgets = form->findChildren<QWidget*>();
+  widgets.prepend(form);
+  for (QWidget* widget : widgets) {
+    QFont font = widget->font();
+    if (font.pixelSize() > 0 || font.pointSizeF() <= 0) continue;
+    font.setPixelSize(qRound(font.pointSizeF() * DesignPixelsPerInch / PointsPerInch));
+    widget->setFont(font);
+  }
+}
+
 QIcon IconFrom(const QVariant& value) {
   if (value.canConvert<QIcon>()) return value.value<QIcon>();
   if (value.canConvert<QPixmap>()) return QIcon(value.value<QPixmap>());
@@ -129,6 +149,7 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
   };
 
   // The window itself.
+  HoldFontSizesInPixels(this);
   const QVariant left = property(LeftProperty), top = property(TopProperty);
   if (left.isValid() || top.isValid()) move(left.toInt(), top.toInt());
   const QVariant icons = property(BorderIconsProperty);
@@ -216,12 +237,15 @@ bool DisplayMissing() {
 #endif
 }
 
-// The window descriptions name the classic 8-point dialog font; where it is missing, fonts of
-// the same widths keep the captions inside their controls.
+// The descriptions name the classic 8-point dialog font, which Linux lacks. Its stand-in
+// keeps the design's 11 pixels and a line no taller than its 13, and is narrower: Qt's
+// controls leave their texts less room (a closed list's frame and arrow take 27 of its 129
+// pixels). Of Debian's fonts, Liberation Sans Narrow (Arial Narrow's widths) is the sans
+// serif that fits every text; Liberation Sans, Carlito and DejaVu Sans Condensed cut the
+// longest list item.
 void SubstituteDialogFont() {
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                              QStringLiteral("Arial")});
+  QFont::insertSubstitutions(QString::fromLatin1(DesignedDialogFont),
+                             {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
 }
 
 }  // namespace
