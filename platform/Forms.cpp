@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "platform/Controls.h"
+#include "platform/FileDrop.h"
 #include "platform/QtSupport.h"
 
 namespace {
@@ -26,6 +29,7 @@ constexpr const char* IconProperty = "Icon";
 constexpr const char* TabOrderProperty = "TabOrder";
 constexpr const char* EventPrefix = "On";
 constexpr const char* OnCreateEvent = "OnCreate";
+constexpr const char* OnDropFileEvent = "OnDropFile";
 
 // Border styles that keep the window at its size.
 constexpr const char* FixedBorderStyles[] = {"bsSingle", "bsDialog", "bsToolWindow"};
@@ -106,6 +110,20 @@ void HoldFontSizesInPixels(QWidget* form) {
   }
 }
 
+// Accepts a drag or drop that brings one file to open, as a copy, so that the source never
+// deletes what it offered; refuses anything else. Returns the file's name when accepted.
+std::optional<std::string> TakeDrop(QDropEvent* event, bool wanted) {
+  std::optional<std::string> file;
+  if (wanted && event->mimeData()) file = DroppedFile(*event->mimeData());
+  if (file && (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return file;
+  }
+  event->ignore();
+  return std::nullopt;
+}
+
 QIcon IconFrom(const QVariant& value) {
   if (value.canConvert<QIcon>()) return value.value<QIcon>();
   if (value.canConvert<QPixmap>()) return QIcon(value.value<QPixmap>());
@@ -139,13 +157,17 @@ void TForm::AfterConstruction() {
 }
 
 void TForm::ApplyDescription(const THandlerResolver& resolve) {
-  const auto handlerFor = [&](const QObject* owner, const QVariant& name) {
+  // The handler named, of the kind that the event takes.
+  const auto bind = [&](const QObject* owner, const QVariant& name, auto kind) {
     const std::string handler = FromQString(name.toString());
-    TNotifyEvent bound = resolve(handler);
+    auto bound = resolve(handler).*kind;
     if (!bound)
       DescriptionError(DescribedName(owner) + " names the handler \"" + handler +
                        "\", which the form does not have");
     return bound;
+  };
+  const auto handlerFor = [&](const QObject* owner, const QVariant& name) {
+    return bind(owner, name, &TBoundHandler::Notify);
   };
 
   // The window itself.
@@ -173,6 +195,8 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
   if (icon.isValid()) setWindowIcon(IconFrom(icon));
   const QVariant onCreate = property(OnCreateEvent);
   if (onCreate.isValid()) onCreate_ = handlerFor(this, onCreate);
+  const QVariant onDropFile = property(OnDropFileEvent);
+  if (onDropFile.isValid()) SetOnDropFile(bind(this, onDropFile, &TBoundHandler::DropFile));
 
   // The controls: their own settings, then their events.
   const QList<QObject*> descendants = findChildren<QObject*>();
@@ -192,6 +216,19 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
   std::vector<QWidget*> chain;
   CollectTabChain(this, chain);
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::SetOnDropFile(TDropFileEvent handler) {
+  onDropFile_ = std::move(handler);
+  setAcceptDrops(bool(onDropFile_));
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) { TakeDrop(event, bool(onDropFile_)); }
+void TForm::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event, bool(onDropFile_)); }
+
+void TForm::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> file = TakeDrop(event, bool(onDropFile_));
+  if (file) Application->HandleEvent([&] { onDropFile_(this, *file); });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

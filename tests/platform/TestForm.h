@@ -22,10 +22,15 @@ public:
     calls.push_back("BitBtn2Click finished");
   }
 
+  void FormDropFile(TObject* Sender, const std::string& FileName) {
+    calls.push_back("FormDropFile:" + Name(Sender) + ":" + FileName);
+  }
+
   BEGIN_HANDLERS(TTestForm)
     HANDLER(FormCreate)
     HANDLER(BitBtn1Click)
     HANDLER(BitBtn2Click)
+    HANDLER(FormDropFile)
   END_HANDLERS
 
   bool CloseQuery() override { return allowClose; }
