@@ -23,7 +23,11 @@ bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[Palett
 bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
   RGBQUAD kitPalette[PaletteEntries];
   if (!ReadKitPalette(kitFileName, kitPalette)) return false;
+  MatchKitPalette(image, kitPalette);
+  return true;
+}
 
+void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]) {
   ValueMap nearest{};
   for (int i = 0; i < PaletteEntries; ++i) {
     std::int32_t bestDistance = SearchStartDistance;
@@ -37,5 +41,4 @@ bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
   }
   RemapPixelValues(image, nearest);
   std::memcpy(image.Palette, kitPalette, PaletteBytes);
-  return true;
 }

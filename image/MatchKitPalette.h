@@ -9,3 +9,5 @@
 // to the lowest) and takes over the kit file's whole palette. Returns false, leaving the
 // image as it is, when the kit file cannot be opened or ends inside its palette.
 bool MatchKitPalette(GBitmap& image, const std::string& kitFileName);
+// The same with a kit palette already read.
+void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]);
