@@ -71,6 +71,27 @@ void ApplyKitImageWrite(std::vector<std::uint8_t>& kit, const KitImageWrite& wri
 
 namespace {
 
+// Bytes from offset on, as many as fit in count; the rest of buffer is 0.
+void CopyOut(const std::vector<std::uint8_t>& kit, std::size_t offset, std::uint8_t* buffer, std::size_t count) {
+  std::fill_n(buffer, count, std::uint8_t(0));
+  if (offset < kit.size()) std::copy_n(kit.begin() + std::ptrdiff_t(offset), std::min(count, kit.size() - offset), buffer);
+}
+
+}  // namespace
+
+void CopyKitPalette(const std::vector<std::uint8_t>& kit, RGBQUAD (&palette)[PaletteEntries]) {
+  static_assert(sizeof palette == KitPaletteBytes);
+  CopyOut(kit, KitPaletteOffset, reinterpret_cast<std::uint8_t*>(palette), KitPaletteBytes);
+}
+
+std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, const KitSlot& slot) {
+  std::vector<std::uint8_t> pixels(std::size_t(slot.Width) * slot.Height);
+  CopyOut(kit, std::size_t(slot.Offset), pixels.data(), pixels.size());
+  return pixels;
+}
+
+namespace {
+
 std::string ContentProblem(std::int64_t size, std::string_view head) {
   if (size < KitFileMinSize)
     return "the file is " + std::to_string(size < 0 ? 0 : size) +

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/BmpTypes.h"
+
 enum class KitImageType { Front = 0, Back = 1, Sleeve = 2 };
 // By KitImageType: how files and commands name the images.
 inline constexpr std::array<std::string_view, 3> KitImageNames = {"front", "back", "sleeve"};
@@ -80,6 +82,11 @@ bool WriteKitImage(const std::string& kitFileName, const KitImageWrite& write,
 // The same write on the kit file's bytes in memory; a range past the end grows them, as it
 // would grow the file.
 void ApplyKitImageWrite(std::vector<std::uint8_t>& kit, const KitImageWrite& write);
+
+// The kit palette and a slot's pixels (top row first) out of a kit file's bytes; whatever
+// the bytes do not hold reads as 0.
+void CopyKitPalette(const std::vector<std::uint8_t>& kit, RGBQUAD (&palette)[PaletteEntries]);
+std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
 
 // Why a file cannot take an export, in plain words, or an empty string when it can: it must
 // exist, open for reading and writing, hold every slot (KitFileMinSize bytes) and begin with

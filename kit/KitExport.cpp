@@ -24,12 +24,6 @@ private:
   const std::function<void(bool)>& show_;
 };
 
-void KitPalette(const std::vector<std::uint8_t>& kit, RGBQUAD (&palette)[PaletteEntries]) {
-  std::memset(palette, 0, sizeof palette);
-  if (kit.size() >= std::size_t(KitPaletteOffset) + KitPaletteBytes)
-    std::memcpy(palette, kit.data() + KitPaletteOffset, KitPaletteBytes);
-}
-
 // The colour step and the preview.
 void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   Notice notice(job.ShowNotice);
@@ -37,7 +31,7 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   CompactPalette(image, 0);
   if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::ExistingFshPalette)) {
     RGBQUAD kitPalette[PaletteEntries];
-    KitPalette(kit, kitPalette);
+    CopyKitPalette(kit, kitPalette);
     MatchKitPalette(image, kitPalette);
   } else {
     ReduceColours(image);
