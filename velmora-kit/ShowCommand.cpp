@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "image/KitRange.h"
-#include "kit/FshDirectory.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/KitReading.h"
 #include "velmora-kit/OutputFile.h"
