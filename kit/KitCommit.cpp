@@ -21,15 +21,16 @@ std::string CouldNotWrite(const std::string& kit, const std::string& reason) {
 bool SyncAndCompare(const std::string& kit, const std::vector<std::uint8_t>& wanted, std::string& reason) {
   TFileStream file(kit, TFileMode::fmOpenReadWrite);
   file.Sync();
-  const std::int64_t size = file.Size();
-  // At most one byte more than wanted, however much another program may have added.
-  std::vector<std::uint8_t> found(std::size_t(std::min<std::int64_t>(size, std::int64_t(wanted.size()) + 1)));
+  // One byte more than wanted: the read itself shows a file that is longer, even one that
+  // another program made longer a moment ago.
+  std::vector<std::uint8_t> found(wanted.size() + 1);
   found.resize(std::size_t(file.Read(found.data(), std::int64_t(found.size()))));
+  const std::int64_t size = found.size() > wanted.size() ? file.Size() : std::int64_t(found.size());
   if (!file.Close()) {
     reason = file.ErrorText();
     return false;
   }
-  if (size != std::int64_t(wanted.size())) {
+  if (found.size() != wanted.size()) {
     reason = "read back, the file is " + std::to_string(size) + " bytes long instead of " +
              std::to_string(wanted.size());
     return false;
@@ -52,22 +53,24 @@ bool PutBack(const std::string& kit, const std::vector<std::uint8_t>& original, 
   return SyncAndCompare(kit, original, reason);
 }
 
+// A copy that fails to be written or checked is removed again: the user hears only of the
+// one file that holds the original.
 bool SaveAs(const std::string& name, const std::vector<std::uint8_t>& bytes, std::string& reason) {
   {
     TFileStream file(name, TFileMode::fmCreateNew);
     if (!file.Ok()) {
       reason = file.ErrorText();
-      return false;
+      return false;  // not ours to remove
     }
     file.Write(bytes.data(), std::int64_t(bytes.size()));
-    if (!file.Close()) {
+    if (!file.Close())
       reason = file.ErrorText();
-      std::error_code ignored;
-      std::filesystem::remove(name, ignored);
-      return false;
-    }
+    else if (SyncAndCompare(name, bytes, reason))
+      return true;
   }
-  return SyncAndCompare(name, bytes, reason);
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
+  return false;
 }
 
 // A new file beside the kit, or in the temporary folder when that folder cannot take it;

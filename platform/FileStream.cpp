@@ -24,6 +24,9 @@ int OpenFlags(TFileMode mode) {
 }
 
 constexpr mode_t NewFileMode = 0666;  // narrowed by the user's umask
+// Kept as the error of a stream on something other than a regular file; no error number
+// says so, and EINVAL, which a failed fsync or ftruncate may give, must keep its own words.
+constexpr int NotRegularFile = -1;
 // A single pwrite or pread moves at most this much; larger counts take several calls.
 constexpr std::int64_t MaxTransfer = std::int64_t(1) << 30;
 
@@ -37,7 +40,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     return;
   }
   struct stat status {};
-  if (::fstat(fd_, &status) == 0 && !S_ISREG(status.st_mode)) Fail(EINVAL);
+  if (::fstat(fd_, &status) == 0 && !S_ISREG(status.st_mode)) Fail(NotRegularFile);
 }
 
 TFileStream::~TFileStream() {
@@ -47,7 +50,7 @@ TFileStream::~TFileStream() {
 
 std::string TFileStream::ErrorText() const {
   if (error_ == 0) return {};
-  if (error_ == EINVAL) return "it is not a regular file";
+  if (error_ == NotRegularFile) return "it is not a regular file";
   return std::generic_category().message(error_);
 }
 
@@ -104,6 +107,8 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 std::int64_t TFileStream::Size() const {
   struct stat status {};
   const std::int64_t onDisk = fd_ >= 0 && ::fstat(fd_, &status) == 0 ? std::int64_t(status.st_size) : 0;
+  // pendingAt_ outlives a flush; only bytes still held can reach past the file's end.
+  if (pending_.empty()) return onDisk;
   return std::max(onDisk, pendingAt_ + std::int64_t(pending_.size()));
 }
 
