@@ -86,6 +86,22 @@ ValueSet ValuesInUse(const ValueCounts& counts) {
   return inUse;
 }
 
+std::uint32_t TotalCount(const ValueCounts& counts) {
+  return std::accumulate(counts.begin(), counts.end(), std::uint32_t{0});
+}
+
+ValueCounts RemapCounts(const ValueCounts& counts, const ValueMap& map) {
+  ValueCounts remapped{};
+  for (int v = 0; v < PaletteEntries; ++v) remapped[map[v]] += counts[v];
+  return remapped;
+}
+
+ValueMap ThenMap(const ValueMap& first, const ValueMap& second) {
+  ValueMap both;
+  for (int v = 0; v < PaletteEntries; ++v) both[v] = second[first[v]];
+  return both;
+}
+
 std::int32_t CountValuesInUse(const ValueSet& inUse) {
   std::int32_t used = 0;
   for (int v = 0; v < PaletteEntries - 1; ++v) used += inUse[v] ? 1 : 0;

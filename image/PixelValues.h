@@ -28,6 +28,15 @@ void RemapPixelValues(GBitmap& image, const ValueMap& map);
 
 ValueSet ValuesInUse(const ValueCounts& counts);
 
+// The sum of the counts: every pixel, row fill included.
+std::uint32_t TotalCount(const ValueCounts& counts);
+
+// How many pixels would hold each value once every pixel v had become map[v].
+ValueCounts RemapCounts(const ValueCounts& counts, const ValueMap& map);
+
+// The map that does first and then second.
+ValueMap ThenMap(const ValueMap& first, const ValueMap& second);
+
 // The number of values in use among 0..254; value 255 is never counted.
 std::int32_t CountValuesInUse(const ValueSet& inUse);
 

@@ -64,17 +64,15 @@ bool SelectedSourceIs(TForm1& Form, PaletteSource source) {
 bool ProcessPicture(TForm1& Form) {
   ProcessingNotice notice(Form);
   GBitmap& image = Form.WorkImage;
-  CompactPalette(image, 0);
   if (SelectedSourceIs(Form, PaletteSource::ExistingFshPalette)) {
-    if (!MatchKitPalette(image, Form.SaveDialog1->FileName())) {
+    RGBQUAD kitPalette[PaletteEntries];
+    if (!ReadKitPalette(Form.SaveDialog1->FileName(), kitPalette)) {
       Refuse("Cannot read the kit palette of " + Form.SaveDialog1->FileName() + ".");
       return false;
     }
+    KitPaletteColourStep(image, kitPalette);
   } else {
-    ReduceColours(image);
-    CompactPalette(image, 0);
-    SortPaletteByBrightness(image);
-    PlaceInKitRange(image);
+    OwnPaletteColourStep(image);
   }
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
 
