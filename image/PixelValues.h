@@ -2,7 +2,8 @@
 // The two pixel walks that the palette operations are built from: a histogram of the
 // pixel values and one renumbering of them through a 256-entry table. Every other step
 // works on the colour table, the histogram and the table alone, so an operation touches
-// the pixels a fixed number of times however much it does to the palette.
+// the pixels a fixed number of times however much it does to the palette. A large picture
+// is walked in parts on several cores.
 
 #include <array>
 #include <cstdint>
