@@ -7,8 +7,6 @@
 #include "image/PaletteColour.h"
 #include "image/PixelValues.h"
 
-namespace {
-
 bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[PaletteEntries]) {
   static_assert(sizeof kitPalette == KitPaletteBytes);
   std::ifstream file(kitFileName, std::ios::binary);
@@ -16,15 +14,6 @@ bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[Palett
   file.seekg(KitPaletteOffset);
   file.read(reinterpret_cast<char*>(kitPalette), KitPaletteBytes);
   return file.gcount() == KitPaletteBytes;
-}
-
-}  // namespace
-
-bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
-  RGBQUAD kitPalette[PaletteEntries];
-  if (!ReadKitPalette(kitFileName, kitPalette)) return false;
-  MatchKitPalette(image, kitPalette);
-  return true;
 }
 
 void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]) {
@@ -41,4 +30,11 @@ void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]
   }
   RemapPixelValues(image, nearest);
   std::memcpy(image.Palette, kitPalette, PaletteBytes);
+}
+
+bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
+  RGBQUAD kitPalette[PaletteEntries];
+  if (!ReadKitPalette(kitFileName, kitPalette)) return false;
+  MatchKitPalette(image, kitPalette);
+  return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/Palette.h"
+#include "image/ColourStep.h"
 #include "kit/MipLevel.h"
 #include "platform/Stream.h"
 
@@ -28,16 +28,12 @@ private:
 void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   Notice notice(job.ShowNotice);
   GBitmap& image = job.Image;
-  CompactPalette(image, 0);
   if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::ExistingFshPalette)) {
     RGBQUAD kitPalette[PaletteEntries];
     CopyKitPalette(kit, kitPalette);
-    MatchKitPalette(image, kitPalette);
+    KitPaletteColourStep(image, kitPalette);
   } else {
-    ReduceColours(image);
-    CompactPalette(image, 0);
-    SortPaletteByBrightness(image);
-    PlaceInKitRange(image);
+    OwnPaletteColourStep(image);
   }
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
 
