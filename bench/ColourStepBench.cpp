@@ -1,6 +1,6 @@
-// The "BMP Palette" colour step and the kit palette matching on seeded 256-colour pictures,
-// the product's operations against the literal transcription, with one plain copy of the
-// same pixels as the floor.
+// The export's colour steps and the kit palette matching on seeded 256-colour pictures: the
+// product's steps against the literal transcription and against the chain of single
+// operations they replace, with one plain copy of the same pixels as the floor.
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +75,8 @@ void RunColourStep(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
-void ColourStepProduct(benchmark::State& state) { RunColourStep<reference::ProductBmpPaletteStep>(state); }
+void ColourStepProduct(benchmark::State& state) { RunColourStep<OwnPaletteColourStep>(state); }
+void ColourStepChain(benchmark::State& state) { RunColourStep<reference::ProductBmpPaletteStep>(state); }
 void ColourStepLiteral(benchmark::State& state) { RunColourStep<reference::LiteralBmpPaletteStep>(state); }
 
 void PixelCopy(benchmark::State& state) {
@@ -151,6 +152,25 @@ void RunMatch(benchmark::State& state) {
 void MatchKitPaletteProduct(benchmark::State& state) { RunMatch<MatchKitPalette>(state); }
 void MatchKitPaletteLiteral(benchmark::State& state) { RunMatch<reference::LiteralMatchKitPalette>(state); }
 
+// The "Existing FSH Palette" step with a random kit palette already read.
+struct KitColours {
+  RGBQUAD palette[PaletteEntries];
+};
+const KitColours& RandomKitColours() {
+  static const KitColours kit = [] {
+    KitColours made;
+    std::mt19937 random(KitPaletteOffset);
+    for (RGBQUAD& colour : made.palette) {
+      const auto bits = random();
+      std::memcpy(&colour, &bits, sizeof colour);
+    }
+    return made;
+  }();
+  return kit;
+}
+void MatchRandomKit(GBitmap& image) { KitPaletteColourStep(image, RandomKitColours().palette); }
+void KitPaletteStep(benchmark::State& state) { RunColourStep<MatchRandomKit>(state); }
+
 // The literal step scans every pixel once per merge and per compacted value, pass after
 // pass: one run at the small size takes seconds, a larger one minutes. The others repeat,
 // and the summary takes the fastest repetition of each.
@@ -158,6 +178,10 @@ constexpr int Repetitions = 5;
 BENCHMARK(ColourStepLiteral)->Arg(Small)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ColourStepProduct)->Arg(Small)->Arg(Medium)->Arg(Large)->Repetitions(Repetitions)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ColourStepChain)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(KitPaletteStep)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(MatchKitPaletteLiteral)->Arg(Large)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MatchKitPaletteProduct)->Arg(Large)->Repetitions(Repetitions)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -173,6 +197,8 @@ BENCHMARK(LatticeReductionProduct)->Repetitions(Repetitions)->Unit(benchmark::kM
 const std::string LiteralSmall = "ColourStepLiteral/512/iterations:1/real_time";
 const std::string ProductSmall = "ColourStepProduct/512/repeats:5/real_time";
 const std::string ProductLarge = "ColourStepProduct/4096/repeats:5/real_time";
+const std::string ChainLarge = "ColourStepChain/4096/repeats:5/real_time";
+const std::string KitStepLarge = "KitPaletteStep/4096/repeats:5/real_time";
 const std::string CopyLarge = "PixelCopy/4096/repeats:5/real_time";
 
 const std::string LatticeLiteral = "LatticeReductionLiteral/repeats:5/real_time";
@@ -182,6 +208,13 @@ const bool speedupLine = bench::AddSummaryLine(
     [] { return bench::RatioLine("speedup over literal at 512x512", LiteralSmall, ProductSmall, 0); });
 const bool costLine = bench::AddSummaryLine(
     [] { return bench::RatioLine("cost at 4096x4096 in pixel copies", ProductLarge, CopyLarge, 1); });
+const bool chainLine = bench::AddSummaryLine([] {
+  return bench::RatioLine("chain of single operations at 4096x4096 in pixel copies", ChainLarge,
+                          CopyLarge, 1);
+});
+const bool kitStepLine = bench::AddSummaryLine([] {
+  return bench::RatioLine("kit palette step at 4096x4096 in pixel copies", KitStepLarge, CopyLarge, 1);
+});
 const bool latticeLine = bench::AddSummaryLine([] {
   return bench::RatioLine("reduction speedup over literal on a 64x64 lattice picture",
                           LatticeLiteral, LatticeProduct, 0);

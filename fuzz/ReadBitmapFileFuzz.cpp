@@ -50,14 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the pixels are not the file's bytes at bfOffBits");
 
 #ifndef VELMORA_FUZZ_READER_ONLY
-  // The "BMP Palette" colour step of an export, in its order. It works in place: the
-  // buffer and its length stay.
+  // The "BMP Palette" colour step of an export. It works in place: the buffer and its
+  // length stay.
   const std::uint8_t* const buffer = image.Pixels.get();
-  CompactPalette(image, 0);
-  ReduceColours(image);
-  CompactPalette(image, 0);
-  SortPaletteByBrightness(image);
-  PlaceInKitRange(image);
+  OwnPaletteColourStep(image);
   Require(image.Pixels.get() == buffer && image.InfoHeader.biSizeImage == count,
           "the colour step replaced the pixel buffer or changed its length");
 #endif

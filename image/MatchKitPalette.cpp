@@ -7,8 +7,6 @@
 #include "image/PaletteColour.h"
 #include "image/PixelValues.h"
 
-namespace {
-
 bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[PaletteEntries]) {
   static_assert(sizeof kitPalette == KitPaletteBytes);
   std::ifstream file(kitFileName, std::ios::binary);
@@ -18,12 +16,7 @@ bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[Palett
   return file.gcount() == KitPaletteBytes;
 }
 
-}  // namespace
-
-bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
-  RGBQUAD kitPalette[PaletteEntries];
-  if (!ReadKitPalette(kitFileName, kitPalette)) return false;
-
+void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]) {
   ValueMap nearest{};
   for (int i = 0; i < PaletteEntries; ++i) {
     std::int32_t bestDistance = SearchStartDistance;
@@ -37,5 +30,11 @@ bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
   }
   RemapPixelValues(image, nearest);
   std::memcpy(image.Palette, kitPalette, PaletteBytes);
+}
+
+bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
+  RGBQUAD kitPalette[PaletteEntries];
+  if (!ReadKitPalette(kitFileName, kitPalette)) return false;
+  MatchKitPalette(image, kitPalette);
   return true;
 }

@@ -3,9 +3,19 @@
 
 #include <string>
 
+#include "image/BmpTypes.h"
 #include "image/GBitmap.h"
 
+// Reads the 256-entry palette of a kit file. False when the file cannot be opened or ends
+// inside its palette.
+bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[PaletteEntries]);
+
 // Maps every pixel value to the nearest of the kit palette's entries 192..255 (a tie goes
-// to the lowest) and takes over the kit file's whole palette. Returns false, leaving the
-// image as it is, when the kit file cannot be opened or ends inside its palette.
+// to the lowest) and takes over the whole kit palette.
+void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]);
+
+// The same with the palette of a kit file. Returns false, leaving the image as it is, when
+// the kit file cannot supply its palette.
 bool MatchKitPalette(GBitmap& image, const std::string& kitFileName);
+// The same with a kit palette already read.
+void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]);

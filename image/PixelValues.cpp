@@ -5,17 +5,15 @@
 #include <cstring>
 #include <numeric>
 
-std::uint32_t PixelCount(const GBitmap& image) {
-  return image.Pixels ? image.InfoHeader.biSizeImage : 0;
-}
+#include "image/PixelParts.h"
 
-ValueCounts CountPixelValues(const GBitmap& image) {
+namespace {
+
+ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
   // Four partial histograms, so neighbouring pixels of one value do not wait on the same
   // counter.
   constexpr int Lanes = 4;
   std::uint32_t partial[Lanes][PaletteEntries] = {};
-  const std::uint8_t* pixels = image.Pixels.get();
-  const std::size_t count = PixelCount(image);
   std::size_t i = 0;
   for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
     ++partial[0][pixels[i]];
@@ -32,6 +30,45 @@ ValueCounts CountPixelValues(const GBitmap& image) {
   ValueCounts counts{};
   for (int v = 0; v < PaletteEntries; ++v)
     counts[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+  return counts;
+}
+
+void RemapRange(std::uint8_t* pixels, std::size_t count, const ValueMap& map) {
+  // A local table cannot alias the pixels, and eight looked-up values go back in one
+  // word store.
+  std::uint8_t table[PaletteEntries];
+  std::memcpy(table, map.data(), sizeof table);
+  auto look = [&table](const std::uint8_t* at, int byte) {
+    return std::uint64_t{table[at[byte]]} << (8 * byte);
+  };
+  constexpr std::size_t Word = sizeof(std::uint64_t);
+  std::size_t i = 0;
+  for (; i + Word <= count; i += Word) {
+    const std::uint8_t* at = pixels + i;
+    const std::uint64_t word = look(at, 0) | look(at, 1) | look(at, 2) | look(at, 3) |
+                               look(at, 4) | look(at, 5) | look(at, 6) | look(at, 7);
+    std::memcpy(pixels + i, &word, Word);
+  }
+  for (; i < count; ++i) pixels[i] = table[pixels[i]];
+}
+
+}  // namespace
+
+std::uint32_t PixelCount(const GBitmap& image) {
+  return image.Pixels ? image.InfoHeader.biSizeImage : 0;
+}
+
+ValueCounts CountPixelValues(const GBitmap& image) {
+  const std::uint8_t* pixels = image.Pixels.get();
+  const std::size_t count = PixelCount(image);
+  const int parts = PixelPartsFor(count);
+  std::array<ValueCounts, MaxPixelParts> partial;
+  WalkInParts(count, parts, [&](int part, std::size_t begin, std::size_t end) {
+    partial[part] = CountRange(pixels + begin, end - begin);
+  });
+  ValueCounts counts{};
+  for (int part = 0; part < parts; ++part)
+    for (int v = 0; v < PaletteEntries; ++v) counts[v] += partial[part][v];
   return counts;
 }
 
@@ -60,30 +97,33 @@ ValueMap IdentityValueMap() {
 
 void RemapPixelValues(GBitmap& image, const ValueMap& map) {
   if (map == IdentityValueMap()) return;
-  // A local table cannot alias the pixels, and eight looked-up values go back in one
-  // word store.
-  std::uint8_t table[PaletteEntries];
-  std::memcpy(table, map.data(), sizeof table);
-  auto look = [&table](const std::uint8_t* at, int byte) {
-    return std::uint64_t{table[at[byte]]} << (8 * byte);
-  };
   std::uint8_t* pixels = image.Pixels.get();
   const std::size_t count = PixelCount(image);
-  constexpr std::size_t Word = sizeof(std::uint64_t);
-  std::size_t i = 0;
-  for (; i + Word <= count; i += Word) {
-    const std::uint8_t* at = pixels + i;
-    const std::uint64_t word = look(at, 0) | look(at, 1) | look(at, 2) | look(at, 3) |
-                               look(at, 4) | look(at, 5) | look(at, 6) | look(at, 7);
-    std::memcpy(pixels + i, &word, Word);
-  }
-  for (; i < count; ++i) pixels[i] = table[pixels[i]];
+  WalkInParts(count, PixelPartsFor(count), [&](int, std::size_t begin, std::size_t end) {
+    RemapRange(pixels + begin, end - begin, map);
+  });
 }
 
 ValueSet ValuesInUse(const ValueCounts& counts) {
   ValueSet inUse{};
   for (int v = 0; v < PaletteEntries; ++v) inUse[v] = counts[v] != 0;
   return inUse;
+}
+
+std::uint32_t TotalCount(const ValueCounts& counts) {
+  return std::accumulate(counts.begin(), counts.end(), std::uint32_t{0});
+}
+
+ValueCounts RemapCounts(const ValueCounts& counts, const ValueMap& map) {
+  ValueCounts remapped{};
+  for (int v = 0; v < PaletteEntries; ++v) remapped[map[v]] += counts[v];
+  return remapped;
+}
+
+ValueMap ThenMap(const ValueMap& first, const ValueMap& second) {
+  ValueMap both;
+  for (int v = 0; v < PaletteEntries; ++v) both[v] = second[first[v]];
+  return both;
 }
 
 std::int32_t CountValuesInUse(const ValueSet& inUse) {

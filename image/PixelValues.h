@@ -2,7 +2,8 @@
 // The two pixel walks that the palette operations are built from: a histogram of the
 // pixel values and one renumbering of them through a 256-entry table. Every other step
 // works on the colour table, the histogram and the table alone, so an operation touches
-// the pixels a fixed number of times however much it does to the palette.
+// the pixels a fixed number of times however much it does to the palette. A large picture
+// is walked in parts on several cores.
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,15 @@ ValueMap IdentityValueMap();
 void RemapPixelValues(GBitmap& image, const ValueMap& map);
 
 ValueSet ValuesInUse(const ValueCounts& counts);
+
+// The sum of the counts: every pixel, row fill included.
+std::uint32_t TotalCount(const ValueCounts& counts);
+
+// How many pixels would hold each value once every pixel v had become map[v].
+ValueCounts RemapCounts(const ValueCounts& counts, const ValueMap& map);
+
+// The map that does first and then second.
+ValueMap ThenMap(const ValueMap& first, const ValueMap& second);
 
 // The number of values in use among 0..254; value 255 is never counted.
 std::int32_t CountValuesInUse(const ValueSet& inUse);

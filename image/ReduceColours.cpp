@@ -19,13 +19,6 @@ constexpr double ShareLimitStep = 0.05;
 // Entry 255 never takes part in a merge, on either side.
 constexpr int MergeEntries = PaletteEntries - 1;
 
-// Values of the picture as it would stand after the current map, and how many pixels hold each.
-ValueCounts CurrentCounts(const ValueCounts& original, const ValueMap& map) {
-  ValueCounts counts{};
-  for (int v = 0; v < PaletteEntries; ++v) counts[map[v]] += original[v];
-  return counts;
-}
-
 bool SameColour(const RGBQUAD& a, const RGBQUAD& b) {
   return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
 }
@@ -41,7 +34,7 @@ struct Reduction {
 
 // The merges of one pass over entries 0..254. Returns whether any entry changed colour.
 bool MergeNearColours(Reduction& state, RGBQUAD* palette) {
-  const ValueCounts passCounts = CurrentCounts(state.original, state.current);
+  const ValueCounts passCounts = RemapCounts(state.original, state.current);
   // The original values that each current value stands for.
   EntrySet holders[PaletteEntries];
   for (int v = 0; v < PaletteEntries; ++v) Insert(holders[state.current[v]], v);
@@ -73,7 +66,7 @@ bool MergeNearColours(Reduction& state, RGBQUAD* palette) {
 }
 
 void CompactAfterPass(Reduction& state, RGBQUAD (&palette)[PaletteEntries]) {
-  const ValueSet inUse = ValuesInUse(CurrentCounts(state.original, state.current));
+  const ValueSet inUse = ValuesInUse(RemapCounts(state.original, state.current));
   ValueMap renumber;
   CompactEntries(palette, inUse, 0, renumber);
   for (std::uint8_t& value : state.current) value = renumber[value];
@@ -99,7 +92,8 @@ void NextPass(Reduction& state) {
 
 // The pixels are not touched per merge: a map from each original pixel value to its
 // current value carries every merge and renumbering, and the histogram of a pass start is
-// derived from the original histogram through it. The pixels are remapped once at the end.
+// derived from the original histogram through it. The finished map renumbers the pixels
+// once, here or after the steps that follow in the export.
 // The nearest-colour searches go through the colour groups, which keep what they learnt
 // about distances from pass to pass.
 //
@@ -107,32 +101,32 @@ void NextPass(Reduction& state) {
 // repeated unchanged by every pass after it until the threshold passes the least distance
 // from a colour of its own to another colour. Those passes are counted, and let the window
 // messages through, without being run.
-void ReduceColours(GBitmap& image) {
-  const std::uint32_t pixelCount = PixelCount(image);
-  if (pixelCount == 0) return;  // no value in use, and no share to weigh
+ValueMap ReduceColourTable(RGBQUAD (&palette)[PaletteEntries], const ValueCounts& counts) {
+  const std::uint32_t pixelCount = TotalCount(counts);
+  if (pixelCount == 0) return IdentityValueMap();  // no value in use, and no share to weigh
 
   Reduction state;
-  state.original = CountPixelValues(image);
+  state.original = counts;
   state.pixelCount = pixelCount;
-  GatherColourGroups(state.groups, image.Palette);
+  GatherColourGroups(state.groups, palette);
 
   for (;;) {
     RGBQUAD paletteBefore[PaletteEntries];
-    std::memcpy(paletteBefore, image.Palette, sizeof paletteBefore);
+    std::memcpy(paletteBefore, palette, sizeof paletteBefore);
     const ValueMap before = state.current;
     const bool everyShareMerges = static_cast<long double>(state.shareLimit) > 1;
 
-    const bool coloursChanged = MergeNearColours(state, image.Palette);
-    CompactAfterPass(state, image.Palette);
+    const bool coloursChanged = MergeNearColours(state, palette);
+    CompactAfterPass(state, palette);
     ProcessPendingMessages();
     // Counted after the compaction: a colour at 255 may have moved down into the count.
-    const ValueSet inUse = ValuesInUse(CurrentCounts(state.original, state.current));
+    const ValueSet inUse = ValuesInUse(RemapCounts(state.original, state.current));
     if (CountValuesInUse(inUse) < KitRangeEntries) break;
     NextPass(state);
     if (state.threshold >= SearchStartDistance) break;
 
     if (everyShareMerges && !coloursChanged &&
-        SameState(state, before, image.Palette, paletteBefore)) {
+        SameState(state, before, palette, paletteBefore)) {
       const std::int32_t least = LeastDistanceFromLoneColour(state.groups);
       bool finished = false;
       while (state.threshold <= least && !finished) {
@@ -143,5 +137,9 @@ void ReduceColours(GBitmap& image) {
       if (finished) break;
     }
   }
-  RemapPixelValues(image, state.current);
+  return state.current;
+}
+
+void ReduceColours(GBitmap& image) {
+  RemapPixelValues(image, ReduceColourTable(image.Palette, CountPixelValues(image)));
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileStream.h"
+
 std::span<const KitSlot, KitLevels> KitSlots(KitImageType type) {
   return std::span<const KitSlot, KitLevels>(KitLayout.data() + static_cast<int>(type) * KitLevels,
                                              KitLevels);
@@ -15,29 +17,94 @@ void ReverseBytes(std::uint8_t* buffer, std::int32_t count) {
   for (std::int32_t i = 0; i < count / 2; ++i) std::swap(buffer[i], buffer[count - 1 - i]);
 }
 
-bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
-                   std::int32_t offset, std::int32_t length, std::int32_t width,
-                   std::int32_t pad, bool flip) {
+bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t width,
+                  std::int32_t pad, bool flip, std::vector<std::uint8_t>& rows) {
+  rows.clear();
   // A call outside what the callers keep to writes nothing rather than part of a record.
   const std::int64_t step = static_cast<std::int64_t>(width) + pad;
-  if (width < 1 || pad < 0 || length < 0 || offset < 0 || length % step != 0) return false;
+  if (width < 1 || pad < 0 || length < 0 || length % step != 0) return false;
 
   std::vector<std::uint8_t> work(source, source + length);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
   if (flip) ReverseBytes(work.data(), length);
-
-  // in | out: update in place; fails rather than creating a missing file.
-  std::fstream file(kitFileName, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file) return false;
-  file.seekp(offset);
-  for (std::int64_t index = pad; index < length; index += step) {
-    std::copy_n(work.begin() + index, width, row.begin());
-    if (flip) ReverseBytes(row.data(), width);
-    file.write(reinterpret_cast<const char*>(row.data()), width);
+  rows.resize(static_cast<std::size_t>(length / step * width));
+  std::uint8_t* row = rows.data();
+  for (std::int64_t index = pad; index < length; index += step, row += width) {
+    std::copy_n(work.begin() + index, width, row);
+    if (flip) ReverseBytes(row, width);
   }
-  file.flush();
-  return static_cast<bool>(file);
+  return true;
 }
+
+bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
+                   std::int32_t offset, std::int32_t length, std::int32_t width,
+                   std::int32_t pad, bool flip, std::string* reason) {
+  std::vector<std::uint8_t> rows;
+  if (offset < 0 || !KitImageRows(source, length, width, pad, flip, rows)) {
+    if (reason) *reason = "the rows to write do not fit the kit layout";
+    return false;
+  }
+  // Update in place: fails rather than creating a missing file.
+  TFileStream file(kitFileName, TFileMode::fmOpenReadWrite);
+  file.Seek(offset, TSeekOrigin::soBeginning);
+  file.Write(rows.data(), static_cast<std::int64_t>(rows.size()));
+  if (file.Close()) return true;
+  if (reason) *reason = file.ErrorText();
+  return false;
+}
+
+bool WriteKitImage(const std::string& kitFileName, const KitImageWrite& write, std::string* reason) {
+  return WriteKitImage(kitFileName, write.Source.data(), write.Offset,
+                       static_cast<std::int32_t>(write.Source.size()), write.Width, write.Pad,
+                       write.Flip, reason);
+}
+
+void ApplyKitImageWrite(std::vector<std::uint8_t>& kit, const KitImageWrite& write) {
+  std::vector<std::uint8_t> rows;
+  if (write.Offset < 0 ||
+      !KitImageRows(write.Source.data(), static_cast<std::int32_t>(write.Source.size()),
+                    write.Width, write.Pad, write.Flip, rows))
+    return;
+  const std::size_t end = static_cast<std::size_t>(write.Offset) + rows.size();
+  if (kit.size() < end) kit.resize(end);
+  std::copy(rows.begin(), rows.end(), kit.begin() + write.Offset);
+}
+
+namespace {
+
+// Bytes from offset on, as many as fit in count; the rest of buffer is 0.
+void CopyOut(const std::vector<std::uint8_t>& kit, std::size_t offset, std::uint8_t* buffer, std::size_t count) {
+  std::fill_n(buffer, count, std::uint8_t(0));
+  if (offset < kit.size()) std::copy_n(kit.begin() + std::ptrdiff_t(offset), std::min(count, kit.size() - offset), buffer);
+}
+
+}  // namespace
+
+void CopyKitPalette(const std::vector<std::uint8_t>& kit, RGBQUAD (&palette)[PaletteEntries]) {
+  static_assert(sizeof palette == KitPaletteBytes);
+  CopyOut(kit, KitPaletteOffset, reinterpret_cast<std::uint8_t*>(palette), KitPaletteBytes);
+}
+
+std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, const KitSlot& slot) {
+  std::vector<std::uint8_t> pixels(std::size_t(slot.Width) * slot.Height);
+  CopyOut(kit, std::size_t(slot.Offset), pixels.data(), pixels.size());
+  return pixels;
+}
+
+namespace {
+
+std::string ContentProblem(std::int64_t size, std::string_view head) {
+  if (size < KitFileMinSize)
+    return "the file is " + std::to_string(size < 0 ? 0 : size) +
+           " bytes long, shorter than a kit file (" + std::to_string(KitFileMinSize) + " bytes)";
+  if (size > KitFileMaxSize)
+    return "the file is " + std::to_string(size) + " bytes long, longer than any kit file (" +
+           std::to_string(KitFileMaxSize) + " bytes at most)";
+  if (head != KitSignature)
+    return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
+  return {};
+}
+
+}  // namespace
 
 std::string KitFileProblem(const std::string& kitFileName) {
   std::error_code error;
@@ -48,13 +115,14 @@ std::string KitFileProblem(const std::string& kitFileName) {
   if (!file) return "the file cannot be opened for reading and writing";
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
-  if (size < KitFileMinSize)
-    return "the file is " + std::to_string(size < 0 ? 0 : size) +
-           " bytes long, shorter than a kit file (" + std::to_string(KitFileMinSize) + " bytes)";
   char signature[KitSignature.size()] = {};
   file.seekg(0);
   file.read(signature, sizeof signature);
-  if (!file || std::string_view(signature, sizeof signature) != KitSignature)
-    return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
-  return {};
+  return ContentProblem(size, std::string_view(signature, static_cast<std::size_t>(file.gcount())));
+}
+
+std::string KitBytesProblem(const std::vector<std::uint8_t>& kit) {
+  const std::size_t head = std::min(kit.size(), KitSignature.size());
+  return ContentProblem(static_cast<std::int64_t>(kit.size()),
+                        std::string_view(reinterpret_cast<const char*>(kit.data()), head));
 }

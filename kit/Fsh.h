@@ -7,8 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "image/BmpTypes.h"
 
 enum class KitImageType { Front = 0, Back = 1, Sleeve = 2 };
+// By KitImageType: how files and commands name the images.
+inline constexpr std::array<std::string_view, 3> KitImageNames = {"front", "back", "sleeve"};
 
 struct KitSlot {
   KitImageType Type;
@@ -38,6 +43,8 @@ inline constexpr std::int32_t KitPaletteBytes = 1024;
 inline constexpr int KitRangeStart = 192;
 // The end of the last slot: a kit file of this layout is at least this long.
 inline constexpr std::int64_t KitFileMinSize = 24216;
+// An export holds the whole kit file in memory; no kit comes near this.
+inline constexpr std::int64_t KitFileMaxSize = std::int64_t(16) * 1024 * 1024;
 inline constexpr std::string_view KitSignature = "SHPI";
 
 // The three slots of one image type, level 0 first.
@@ -45,16 +52,45 @@ std::span<const KitSlot, KitLevels> KitSlots(KitImageType type);
 
 void ReverseBytes(std::uint8_t* buffer, std::int32_t count);
 
-// Writes length / (width + pad) rows of width bytes into the kit file from offset on,
-// skipping pad source bytes ahead of each row; with flip the whole source is reversed
-// first and each row again, which turns bottom-up BMP rows into top-down rows without row
-// fill. The source is not changed. Opens an existing file for update only, never creating
-// one. Returns true when the file was opened and every row written.
+// One call of the kit writer held as data, so that an export can know every byte it will
+// write before it writes the first.
+struct KitImageWrite {
+  std::vector<std::uint8_t> Source;  // its size is the call's length
+  std::int32_t Offset = 0;
+  std::int32_t Width = 1;
+  std::int32_t Pad = 0;
+  bool Flip = false;
+};
+
+// The bytes that the writer puts at the offset: length / (width + pad) rows of width bytes,
+// skipping pad source bytes ahead of each row; with flip the whole source is reversed first
+// and each row again, which turns bottom-up BMP rows into top-down rows without row fill.
+// False, with no rows, for a call outside what the callers keep to (width >= 1, pad >= 0,
+// a length that is a whole multiple of width + pad).
+bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t width,
+                  std::int32_t pad, bool flip, std::vector<std::uint8_t>& rows);
+
+// Writes the rows of KitImageRows into the kit file from offset on. The source is not
+// changed. Opens an existing file for update only, never creating one. Returns true when
+// the file was opened and every row handed to the system; otherwise false, with the
+// system's reason in reason when one is given.
 bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
                    std::int32_t offset, std::int32_t length, std::int32_t width,
-                   std::int32_t pad, bool flip);
+                   std::int32_t pad, bool flip, std::string* reason = nullptr);
+bool WriteKitImage(const std::string& kitFileName, const KitImageWrite& write,
+                   std::string* reason = nullptr);
+// The same write on the kit file's bytes in memory; a range past the end grows them, as it
+// would grow the file.
+void ApplyKitImageWrite(std::vector<std::uint8_t>& kit, const KitImageWrite& write);
+
+// The kit palette and a slot's pixels (top row first) out of a kit file's bytes; whatever
+// the bytes do not hold reads as 0.
+void CopyKitPalette(const std::vector<std::uint8_t>& kit, RGBQUAD (&palette)[PaletteEntries]);
+std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
 
 // Why a file cannot take an export, in plain words, or an empty string when it can: it must
 // exist, open for reading and writing, hold every slot (KitFileMinSize bytes) and begin with
 // KitSignature. Opens the file without changing it.
 std::string KitFileProblem(const std::string& kitFileName);
+// The last two of those checks on a kit file's bytes as read.
+std::string KitBytesProblem(const std::vector<std::uint8_t>& kit);

@@ -41,6 +41,12 @@ constexpr int BmpSniffBytes = BitFieldsOffset + 12;
 constexpr std::uint32_t BitFieldsCompression = 3;
 constexpr std::uint32_t RunLength8Compression = 1, RunLength4Compression = 2;
 constexpr int CompressionOffset = 30;
+constexpr int PlanesOffset = 26;
+constexpr int ColoursUsedOffset = 46;
+// Information headers of the usual kinds: Windows 3, 4 and 5.
+constexpr std::uint32_t PlainHeaderBytes[] = {40, 108, 124};
+// Rows read from a file at a time.
+constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
 // A 16-bit pixel without bit fields: five bits each of red, green and blue.
 constexpr std::uint32_t Default16BitMasks[3] = {0x7C00, 0x03E0, 0x001F};
 constexpr int DecoderLimitMegabytes = int(MaxBitmapBytes / (1024 * 1024));
@@ -85,6 +91,7 @@ struct TBitmapLoader {
     const QByteArray head = device.peek(BmpSniffBytes);
     if (!PixelDataFits(head, device)) throw Exception(InvalidBitmapText);
     RefuseOversized(head);
+    if (LoadPlainEightBit(device, head, target)) return;
     QImageReader reader(&device, "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
@@ -126,6 +133,79 @@ struct TBitmapLoader {
       }
     }
     target.Assign(width, height, pf24bit, target.palette_, std::move(pixels));
+  }
+
+  // The common 8-bit picture (a plain information header, its colour table right behind it,
+  // then the rows, uncompressed) read straight into the bitmap's rows: the same bitmap that
+  // Qt's reader gives, without a whole picture in between. Into a bitmap of the same size
+  // and kind, from memory, the rows are written in place, since nothing can fail by then.
+  // False, having read nothing, for any other file.
+  static bool LoadPlainEightBit(QIODevice& device, const QByteArray& head, TBitmap& target) {
+    if (device.isSequential() || head.size() < BmpSniffBytes || Read(head, 0, 2) != BmpSignature) return false;
+    const std::uint32_t headerBytes = Read(head, FileHeaderBytes, 4);
+    const std::int32_t width = std::int32_t(Read(head, InfoWidthOffset, 4));
+    const std::int32_t height = std::int32_t(Read(head, InfoHeightOffset, 4));
+    const std::uint32_t colours = Read(head, ColoursUsedOffset, 4);
+    const std::uint32_t entries = colours == 0 ? PaletteSize : colours;
+    const std::int64_t tableAt = std::int64_t(FileHeaderBytes) + headerBytes;
+    const bool plain = std::find(std::begin(PlainHeaderBytes), std::end(PlainHeaderBytes), headerBytes) !=
+                       std::end(PlainHeaderBytes);
+    if (!plain || Read(head, PlanesOffset, 2) != 1 || BitCount(head) != 8 || Read(head, CompressionOffset, 4) != 0 ||
+        width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min() || colours > PaletteSize ||
+        Read(head, PixelOffsetOffset, 4) != tableAt + std::int64_t(entries) * TableEntryBytes)
+      return false;
+    const int rows = std::abs(height);
+    const std::size_t rowBytes = RowBytes(std::uint32_t(width), 1);
+    const std::int64_t pixelsAt = tableAt + std::int64_t(entries) * TableEntryBytes;
+    if (device.size() - pixelsAt < std::int64_t(rowBytes) * rows) return false;  // Qt decides
+
+    TPalette palette{};  // entries the file does not hold are black
+    QByteArray table(qsizetype(entries * TableEntryBytes), Qt::Uninitialized);
+    if (!device.seek(tableAt) || device.read(table.data(), table.size()) != table.size()) return false;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const auto* e = reinterpret_cast<const std::uint8_t*>(table.constData()) + i * TableEntryBytes;
+      palette[i] = {e[2], e[1], e[0]};
+    }
+
+    // Row y of the picture is row y of the file when it is stored top row first.
+    const auto fileRow = [&](int y) { return height < 0 ? y : rows - 1 - y; };
+    const std::size_t count = std::size_t(width) * std::size_t(rows);
+    if (const auto* memory = qobject_cast<QBuffer*>(&device)) {
+      const auto* from = reinterpret_cast<const std::uint8_t*>(memory->data().constData()) + pixelsAt;
+      const bool inPlace = target.format_ == pf8bit && target.width_ == width && target.height_ == rows;
+      std::vector<std::uint8_t> fresh;
+      if (!inPlace) fresh.resize(count);
+      std::uint8_t* to = inPlace ? target.pixels_.data() : fresh.data();
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(to + std::size_t(y) * std::size_t(width), from + std::size_t(fileRow(y)) * rowBytes,
+                    std::size_t(width));
+      if (inPlace) {
+        target.palette_ = palette;
+        target.Changed();
+      } else {
+        target.Assign(width, rows, pf8bit, palette, std::move(fresh));
+      }
+      device.seek(device.size());
+      return true;
+    }
+
+    // From a file: a block of rows at a time through a small buffer.
+    std::vector<std::uint8_t> pixels(count);
+    const int blockRows = int(std::max<std::size_t>(1, ReadBlockBytes / rowBytes));
+    std::vector<std::uint8_t> block(std::size_t(std::min(blockRows, rows)) * rowBytes);
+    if (!device.seek(pixelsAt)) throw Exception(InvalidBitmapText);
+    for (int first = 0; first < rows; first += blockRows) {
+      const int n = std::min(blockRows, rows - first);
+      const qint64 bytes = qint64(n) * qint64(rowBytes);
+      if (device.read(reinterpret_cast<char*>(block.data()), bytes) != bytes) throw Exception(InvalidBitmapText);
+      for (int r = 0; r < n; ++r) {
+        const int y = height < 0 ? first + r : rows - 1 - (first + r);
+        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(width), block.data() + std::size_t(r) * rowBytes,
+                    std::size_t(width));
+      }
+    }
+    target.Assign(width, rows, pf8bit, palette, std::move(pixels));
+    return true;
   }
 
   static std::uint32_t Read(const QByteArray& head, int at, int bytes) {

@@ -16,6 +16,10 @@ FileDialogHandler& FileDialogSlot() {
   static FileDialogHandler handler;
   return handler;
 }
+FileFaultHandler& FileFaultSlot() {
+  static FileFaultHandler handler;
+  return handler;
+}
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
@@ -46,4 +50,13 @@ std::optional<FileDialogAnswer> ShowFileDialog(const FileDialogRequest& request)
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
   return std::exchange(FileDialogSlot(), std::move(handler));
+}
+
+int InjectedFileFault(FileOperation operation, const std::string& fileName) {
+  if (const auto& handler = FileFaultSlot()) return handler(operation, fileName);
+  return 0;
+}
+
+FileFaultHandler SetFileFaultHandler(FileFaultHandler handler) {
+  return std::exchange(FileFaultSlot(), std::move(handler));
 }

@@ -54,3 +54,14 @@ using FileDialogHandler =
 // Shows a modal file dialog through the installed handler; without one, it is cancelled.
 std::optional<FileDialogAnswer> ShowFileDialog(const FileDialogRequest& request);
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+
+// The file operations of TFileStream, where a test can make the system fail one: a stick
+// pulled, a share gone, a full disk.
+enum class FileOperation { Open, Read, Write, Flush, Sync, Resize };
+
+// Asked before each operation; returns the error number to fail it with, or 0 to let it run.
+using FileFaultHandler = std::function<int(FileOperation operation, const std::string& fileName)>;
+
+// The error number the installed handler gives the operation; 0 without a handler.
+int InjectedFileFault(FileOperation operation, const std::string& fileName);
+FileFaultHandler SetFileFaultHandler(FileFaultHandler handler);

@@ -158,7 +158,7 @@ TEST_F(ExportGuard, AWriteThatFailsIsReported) {
   ASSERT_GE(hook.calls, 1);
   ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
   EXPECT_EQ(boxes.shown[0].text,
-            "Could not write to " + kit.string() + ". The kit file may now be only partly written.");
+            "Could not write to " + kit.string() + ": No such file or directory. Velmora wrote nothing to it.");
   EXPECT_EQ(boxes.shown[0].caption, "Error");
   EXPECT_TRUE(FilesIn(folder.Path()).empty());
   EXPECT_FALSE(form->Label4->Visible());

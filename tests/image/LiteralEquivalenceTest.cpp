@@ -17,56 +17,25 @@ using namespace palettetest;
 
 namespace {
 
-const PictureShape Shapes[] = {
-    // width, height, colours, duplicates, blacks, uses255, randomFill, lattice, name
-    {0, 0, 0, false, false, false, false, false, "NoPixels"},
-    {1, 1, 1, false, false, false, false, false, "OnePixel"},
-    {5, 3, 3, false, false, false, false, false, "FewColoursWithFill"},
-    {8, 8, 40, true, true, false, false, false, "BelowGoal"},
-    {13, 7, 63, false, false, true, true, false, "SixtyThreeAnd255"},
-    {12, 9, 64, false, true, false, false, false, "SixtyFour"},
-    {16, 16, 256, false, false, true, false, false, "EveryValue"},
-    {31, 17, 200, true, true, false, false, false, "DuplicatesAndBlacks"},
-    {40, 30, 255, false, true, true, true, false, "ManyWithFill"},
-    {64, 48, 256, true, false, true, false, false, "LargeEveryValue"},
-    {3, 50, 100, true, false, false, true, false, "TallNarrow"},
-    {91, 60, 256, false, true, true, true, false, "SeveralThousandPixels"},
-    {40, 40, 120, false, false, false, false, true, "LatticeManyPasses"},
-    {48, 32, 200, true, true, false, true, true, "LatticeDuplicatesAndBlacks"},
-    {60, 20, 255, true, true, true, false, true, "LatticeEveryValue"},
-};
-
 using Case = std::tuple<PictureShape, int>;
 
 class LiteralEquivalence : public ::testing::TestWithParam<Case> {
 protected:
   void SetUp() override {
     const auto& [shape, seed] = GetParam();
-    std::mt19937 random(static_cast<std::mt19937::result_type>(seed * 1000 + shape.colours));
-    RandomPicture(original, shape, random);
+    SeededPicture(original, shape, seed);
   }
 
   // Runs the product's and the literal operation on copies of the picture; both must leave
-  // the same bytes and dispatch window messages as often.
+  // the same bytes and dispatch window messages as often, with the same colour table.
   template <class Product, class Literal>
   void ExpectSame(Product product, Literal literal) {
-    GBitmap fast, slow;
-    CopyPicture(original, fast);
-    CopyPicture(original, slow);
-    int fastPasses = 0, slowPasses = 0;
-    {
-      PassCounter counter;
-      product(fast);
-      fastPasses = counter.passes;
-    }
-    {
-      PassCounter counter;
-      literal(slow);
-      slowPasses = counter.passes;
-    }
-    EXPECT_EQ(fastPasses, slowPasses);
-    EXPECT_EQ(PaletteOf(fast), PaletteOf(slow));
-    EXPECT_EQ(PixelsOf(fast), PixelsOf(slow));
+    const Outcome fast = RunOnCopy(original, product);
+    const Outcome slow = RunOnCopy(original, literal);
+    EXPECT_EQ(fast.paletteAtDispatch.size(), slow.paletteAtDispatch.size());
+    EXPECT_EQ(fast.paletteAtDispatch, slow.paletteAtDispatch);
+    EXPECT_EQ(fast.palette, slow.palette);
+    EXPECT_EQ(fast.pixels, slow.pixels);
   }
 
   GBitmap original;
@@ -113,7 +82,7 @@ TEST_P(LiteralEquivalence, MatchKitPalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SeededPictures, LiteralEquivalence,
-                         ::testing::Combine(::testing::ValuesIn(Shapes), ::testing::Range(1, 5)),
+                         ::testing::Combine(::testing::ValuesIn(SeededShapes()), ::testing::Range(1, 5)),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::get<0>(info.param).name + "_" +
                                   std::to_string(std::get<1>(info.param));

@@ -96,6 +96,33 @@ void RandomPicture(GBitmap& image, const PictureShape& shape, std::mt19937& rand
   SetPixels(image, pixels);
 }
 
+const std::vector<PictureShape>& SeededShapes() {
+  static const std::vector<PictureShape> shapes = {
+      // width, height, colours, duplicates, blacks, uses255, randomFill, lattice, name
+      {0, 0, 0, false, false, false, false, false, "NoPixels"},
+      {1, 1, 1, false, false, false, false, false, "OnePixel"},
+      {5, 3, 3, false, false, false, false, false, "FewColoursWithFill"},
+      {8, 8, 40, true, true, false, false, false, "BelowGoal"},
+      {13, 7, 63, false, false, true, true, false, "SixtyThreeAnd255"},
+      {12, 9, 64, false, true, false, false, false, "SixtyFour"},
+      {16, 16, 256, false, false, true, false, false, "EveryValue"},
+      {31, 17, 200, true, true, false, false, false, "DuplicatesAndBlacks"},
+      {40, 30, 255, false, true, true, true, false, "ManyWithFill"},
+      {64, 48, 256, true, false, true, false, false, "LargeEveryValue"},
+      {3, 50, 100, true, false, false, true, false, "TallNarrow"},
+      {91, 60, 256, false, true, true, true, false, "SeveralThousandPixels"},
+      {40, 40, 120, false, false, false, false, true, "LatticeManyPasses"},
+      {48, 32, 200, true, true, false, true, true, "LatticeDuplicatesAndBlacks"},
+      {60, 20, 255, true, true, true, false, true, "LatticeEveryValue"},
+  };
+  return shapes;
+}
+
+void SeededPicture(GBitmap& image, const PictureShape& shape, int seed) {
+  std::mt19937 random(static_cast<std::mt19937::result_type>(seed * 1000 + shape.colours));
+  RandomPicture(image, shape, random);
+}
+
 PassCounter::PassCounter()
     : previous_(SetProcessMessagesHandler([this] {
         ++passes;
@@ -103,5 +130,19 @@ PassCounter::PassCounter()
       })) {}
 
 PassCounter::~PassCounter() { SetProcessMessagesHandler(std::move(previous_)); }
+
+Outcome RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation) {
+  GBitmap image;
+  CopyPicture(original, image);
+  Outcome outcome;
+  {
+    PassCounter counter;
+    counter.onPass = [&] { outcome.paletteAtDispatch.push_back(PaletteOf(image)); };
+    operation(image);
+  }
+  outcome.palette = PaletteOf(image);
+  outcome.pixels = PixelsOf(image);
+  return outcome;
+}
 
 }  // namespace palettetest

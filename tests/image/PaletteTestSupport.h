@@ -47,6 +47,12 @@ inline void PrintTo(const PictureShape& shape, std::ostream* out) { *out << shap
 // leftovers too) and pixels drawn with uneven weights from the chosen values.
 void RandomPicture(GBitmap& image, const PictureShape& shape, std::mt19937& random);
 
+// The shapes the seeded comparisons run on: from no pixels and one pixel through the goal
+// of 64 colours to every value in use, and lattice pictures of a hundred passes or more.
+const std::vector<PictureShape>& SeededShapes();
+// The picture of a shape for one seed; the same for every test that asks.
+void SeededPicture(GBitmap& image, const PictureShape& shape, int seed);
+
 // Counts the dispatches of pending window messages while it lives.
 class PassCounter {
 public:
@@ -60,5 +66,16 @@ public:
 private:
   ProcessMessagesHandler previous_;
 };
+
+// What an operation left of a picture, and the colour table at each dispatch of pending
+// window messages while it ran.
+struct Outcome {
+  std::vector<std::uint8_t> palette;
+  std::vector<std::uint8_t> pixels;
+  std::vector<std::vector<std::uint8_t>> paletteAtDispatch;
+};
+
+// Runs operation on a copy of original.
+Outcome RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation);
 
 }  // namespace palettetest

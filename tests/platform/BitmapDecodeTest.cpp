@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <tuple>
 
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
@@ -203,6 +205,82 @@ TEST(Stream, DecodesFromTheCurrentPosition) {
   TMemoryStream empty;
   EXPECT_THROW(bitmap.LoadFromStream(empty), Exception);
   EXPECT_EQ(bitmap.Width(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// What Qt's own reader makes of an 8-bit file, in the bitmap's terms.
+struct QtView {
+  int width = 0, height = 0;
+  TPalette palette{};
+  std::vector<std::uint8_t> rows;
+};
+
+std::optional<QtView> ReadWithQt(const std::filesystem::path& file) {
+  QImage image;
+  if (!image.load(QString::fromStdString(file.string()), "bmp") || image.format() != QImage::Format_Indexed8)
+    return std::nullopt;
+  QtView view{image.width(), image.height(), {}, {}};
+  const QList<QRgb> table = image.colorTable();
+  for (int i = 0; i < std::min<int>(PaletteSize, int(table.size())); ++i)
+    view.palette[i] = {std::uint8_t(qRed(table[i])), std::uint8_t(qGreen(table[i])), std::uint8_t(qBlue(table[i]))};
+  for (int y = 0; y < image.height(); ++y)
+    view.rows.insert(view.rows.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
+  return view;
+}
+
+void ExpectSameAsQt(const TBitmap& bitmap, const QtView& qt) {
+  ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
+  ASSERT_EQ(bitmap.Width(), qt.width);
+  ASSERT_EQ(bitmap.Height(), qt.height);
+  EXPECT_EQ(bitmap.Palette(), qt.palette);
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < bitmap.Height(); ++y) rows.insert(rows.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+  EXPECT_EQ(rows, qt.rows);
+}
+
+// Every 8-bit picture decodes to what Qt's reader makes of it, from a file and from a
+// stream, into a fresh bitmap and into one that already holds a picture of its size.
+TEST(EightBit, DecodesAsQtReadsIt) {
+  testsupport::TempDir dir;
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"g/pal8.bmp", "g/pal8-0.bmp", "g/pal8gs.bmp", "g/pal8nonsquare.bmp", "g/pal8os2.bmp",
+                           "g/pal8topdown.bmp", "g/pal8v4.bmp", "g/pal8v5.bmp", "g/pal8w124.bmp", "g/pal8w125.bmp",
+                           "g/pal8w126.bmp", "b/pal8badindex.bmp"})
+    files.push_back(Fixture(std::string("bmpsuite/") + name));
+  // Row fill of 1, 2 and 3 bytes, top-down rows, a short colour table.
+  for (auto [width, height, colours] : {std::tuple{5, 3, 0}, {6, -4, 256}, {7, 2, 16}, {1, 1, 2}}) {
+    testsupport::BmpParts parts = testsupport::Bmp8(width, height);
+    if (colours) {
+      parts.colourTable.resize(std::size_t(colours) * 4);
+      parts.info.biClrUsed = std::uint32_t(colours);
+      parts.file.bfOffBits = PaletteOffset + std::uint32_t(colours) * 4;
+    }
+    const auto file = dir / ("made-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp");
+    testsupport::WriteBytes(file, testsupport::BmpBytes(parts));
+    files.push_back(file);
+  }
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const auto qt = ReadWithQt(file);
+    if (!qt) continue;  // Qt itself does not take it as 8-bit
+    TBitmap fromFile;
+    fromFile.LoadFromFile(file.string());
+    ExpectSameAsQt(fromFile, *qt);
+
+    const std::vector<std::uint8_t> bytes = testsupport::ReadBytes(file);
+    TMemoryStream stream;
+    stream.Write(bytes.data(), std::int64_t(bytes.size()));
+    TBitmap same;  // a picture of the size already there: decoded over it
+    same.SetWidth(qt->width);
+    same.SetHeight(qt->height);
+    same.SetPixelFormat(pf8bit);
+    stream.SetPosition(0);
+    same.LoadFromStream(stream);
+    ExpectSameAsQt(same, *qt);
+  }
 }
 
 }  // namespace

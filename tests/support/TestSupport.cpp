@@ -1,8 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 #ifndef VELMORA_FIXTURES_DIR
 #error "VELMORA_FIXTURES_DIR must name the shared fixtures folder"
@@ -59,5 +62,41 @@ MessageBoxRecorder::MessageBoxRecorder() {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(previous_)); }
+
+const char* FileOperationName(FileOperation kind) {
+  switch (kind) {
+    case FileOperation::Open: return "Open";
+    case FileOperation::Read: return "Read";
+    case FileOperation::Write: return "Write";
+    case FileOperation::Flush: return "Flush";
+    case FileOperation::Sync: return "Sync";
+    case FileOperation::Resize: return "Resize";
+  }
+  return "?";
+}
+
+int DistinctError(FileOperation kind) {
+  switch (kind) {
+    case FileOperation::Open: return EACCES;
+    case FileOperation::Read: return EIO;
+    case FileOperation::Write: return EFBIG;
+    case FileOperation::Flush: return ENOSPC;
+    case FileOperation::Sync: return EROFS;
+    case FileOperation::Resize: return EPERM;
+  }
+  return EIO;
+}
+
+std::string ErrorWords(int error) { return std::generic_category().message(error); }
+
+FileFaults::FileFaults(Rule rule) : rule_(std::move(rule)) {
+  previous_ = SetFileFaultHandler([this](FileOperation kind, const std::string& fileName) {
+    seen.push_back({kind, fileName});
+    const FileOperationSeen operation = seen.back();  // the rule may itself open files
+    return rule_ ? rule_(static_cast<int>(seen.size()), operation) : 0;
+  });
+}
+
+FileFaults::~FileFaults() { SetFileFaultHandler(std::move(previous_)); }
 
 }  // namespace testsupport

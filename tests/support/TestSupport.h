@@ -1,9 +1,10 @@
 #pragma once
-// Helpers the tests share: fixture paths, temporary folders, file bytes, and a recorder
-// that answers message boxes.
+// Helpers the tests share: fixture paths, temporary folders, file bytes, a recorder that
+// answers message boxes, and a stand-in for the file fault seam.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,35 @@ public:
 
 private:
   MessageBoxHandler previous_;
+};
+
+struct FileOperationSeen {
+  FileOperation kind;
+  std::string fileName;
+};
+
+// "Open", "Read", ... for failure output.
+const char* FileOperationName(FileOperation kind);
+// An error number of its own for each kind, so that a message shows which operation failed.
+int DistinctError(FileOperation kind);
+// The system's words for an error number.
+std::string ErrorWords(int error);
+
+// Stands in for the file fault seam while it lives: keeps every file operation asked, in
+// order, and fails those that rule picks. rule gets the operation's number, counted from 1,
+// and returns the error number to fail it with, or 0; without a rule nothing fails.
+class FileFaults {
+public:
+  using Rule = std::function<int(int number, const FileOperationSeen& operation)>;
+  explicit FileFaults(Rule rule = {});
+  ~FileFaults();
+  FileFaults(const FileFaults&) = delete;
+  FileFaults& operator=(const FileFaults&) = delete;
+  std::vector<FileOperationSeen> seen;
+
+private:
+  Rule rule_;
+  FileFaultHandler previous_;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Times velmora-kit's "BMP Palette" export against the colour reduction kit makers run today,
+# ImageMagick's -colors 64, on the same 256-colour 8-bit BMP pictures; not part of the tests.
+# Installs ImageMagick (and GNU time) when missing, builds velmora-kit when it is not built.
+#
+#   bash bench/compare-imagemagick.sh            # 5 runs of each, alternating
+#   RUNS=9 bash bench/compare-imagemagick.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=${RUNS:-5}
+SIZES=(4096 1024)
+KIT=../shared/fixtures/kit/sample-kit.fsh
+VELMORA=build/default/velmora-kit/velmora-kit
+MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
+TIME=/usr/bin/time
+
+need=()
+[ -x "$MAGICK" ] || need+=(imagemagick)
+[ -x "$TIME" ] || need+=(time)
+if ((${#need[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing: ${need[*]}; run this as root (or with sudo): apt-get install ${need[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+if [ ! -x "$VELMORA" ]; then
+  bash scripts/install-deps.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target velmora-kit >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MAGICK_TEMPORARY_PATH="$work"
+
+# Seconds and peak resident kilobytes of one command, as "seconds kilobytes".
+measure() {
+  "$TIME" -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+    cat "$work/stderr" >&2
+    echo "failed: $*" >&2
+    exit 1
+  }
+  cat "$work/time"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The program alone: what velmora-kit takes before it reads a picture.
+base_kb=$(measure "$VELMORA" --version | awk '{ print $2 }')
+
+for side in "${SIZES[@]}"; do
+  picture="$work/picture-$side.bmp"
+  # A seeded plasma, reduced once to 256 colours and stored as an uncompressed 8-bit BMP.
+  "$MAGICK" -size "${side}x${side}" -seed 1 plasma:fractal +dither -colors 256 -type Palette \
+    -compress None "BMP3:$picture"
+
+  : >"$work/velmora" && : >"$work/magick"
+  for ((run = 1; run <= RUNS; run++)); do
+    cp "$KIT" "$work/kit.fsh" && chmod u+w "$work/kit.fsh"
+    measure "$VELMORA" export --front "$picture" --palette front "$work/kit.fsh" >>"$work/velmora"
+    measure "$MAGICK" "$picture" +dither -colors 64 "$work/out.bmp" >>"$work/magick"
+  done
+
+  v_s=$(awk '{ print $1 }' "$work/velmora" | median)
+  m_s=$(awk '{ print $1 }' "$work/magick" | median)
+  v_kb=$(awk '{ print $2 }' "$work/velmora" | median)
+  m_kb=$(awk '{ print $2 }' "$work/magick" | median)
+  pixel_mb=$(awk -v s="$side" 'BEGIN { printf "%.1f", s * s / 1048576 }')
+  awk -v w="$side" -v v="$v_s" -v m="$m_s" -v vk="$v_kb" -v mk="$m_kb" -v bk="$base_kb" -v px="$pixel_mb" 'BEGIN {
+    printf "median at %dx%d in seconds: velmora %.3f, ImageMagick %.3f\n", w, w, v, m
+    printf "faster than ImageMagick -colors 64 at %dx%d: %.0f\n", w, w, (v > 0 ? m / v : 0)
+    printf "peak memory at %dx%d in MB: velmora %.0f, ImageMagick %.0f\n", w, w, vk / 1024, mk / 1024
+    printf "velmora above --version at %dx%d: %.0f MB, %.1f times the picture'"'"'s %.0f MB of pixels\n",
+           w, w, (vk - bk) / 1024, (vk - bk) / 1024 / px, px
+  }'
+done

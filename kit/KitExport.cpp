@@ -1,0 +1,82 @@
+#include "kit/KitExport.h"
+
+#include <cstring>
+
+#include "image/ColourStep.h"
+#include "kit/MipLevel.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// The notice goes again even when a step raises.
+class Notice {
+public:
+  explicit Notice(const std::function<void(bool)>& show) : show_(show) {
+    if (show_) show_(true);
+  }
+  ~Notice() {
+    if (show_) show_(false);
+  }
+  Notice(const Notice&) = delete;
+  Notice& operator=(const Notice&) = delete;
+
+private:
+  const std::function<void(bool)>& show_;
+};
+
+// The colour step and the preview.
+void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
+  Notice notice(job.ShowNotice);
+  GBitmap& image = job.Image;
+  if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::ExistingFshPalette)) {
+    RGBQUAD kitPalette[PaletteEntries];
+    CopyKitPalette(kit, kitPalette);
+    KitPaletteColourStep(image, kitPalette);
+  } else {
+    OwnPaletteColourStep(image);
+  }
+  std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
+
+  TMemoryStream stream;
+  WriteBitmapStream(image, stream);
+  stream.SetPosition(0);
+  job.Preview.SetPixelFormat(pf8bit);
+  job.Preview.LoadFromStream(stream);
+  if (job.PreviewChanged) job.PreviewChanged();
+}
+
+}  // namespace
+
+std::string KitRefusalText(const std::string& kitFileName, const std::string& problem) {
+  return "Cannot use " + kitFileName + " as a kit file: " + problem + ".";
+}
+
+KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit) {
+  ProcessPicture(job, kit);
+
+  KitExportPlan plan;
+  if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::BmpPalette)) {
+    for (RGBQUAD& entry : job.Image.Palette) entry.rgbReserved = 255;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(job.Image.Palette);
+    plan.Writes.push_back({std::vector<std::uint8_t>(bytes, bytes + KitPaletteBytes), KitPaletteOffset,
+                           sizeof(RGBQUAD), 0, false});
+    plan.Palette = true;
+  }
+  const int type = job.ImageTypeIndex();
+  if (type >= static_cast<int>(KitImageType::Front) && type <= static_cast<int>(KitImageType::Sleeve)) {
+    plan.Image = static_cast<KitImageType>(type);
+    for (const KitSlot& slot : KitSlots(*plan.Image))
+      plan.Writes.push_back(RenderMipLevel(job.Preview, slot.Width, slot.Height, slot.Offset));
+  }
+  for (const KitImageWrite& write : plan.Writes) ApplyKitImageWrite(kit, write);
+  return plan;
+}
+
+std::string DescribePlan(const KitExportPlan& plan) {
+  std::string text = plan.Palette ? "palette" : "";
+  if (plan.Image) {
+    if (!text.empty()) text += " and ";
+    text += std::string(KitImageNames[static_cast<int>(*plan.Image)]) + " (" + std::to_string(KitLevels) + " levels)";
+  }
+  return text.empty() ? "nothing" : text;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The steps of one export that need no window: the window's "To &FSH" and velmora-kit's
+// export both run them, in the same order, from here.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/GBitmap.h"
+#include "kit/Fsh.h"
+#include "platform/Graphics.h"
+
+// Items of the "Export with" choice.
+enum class PaletteSource { ExistingFshPalette = 0, BmpPalette = 1 };
+
+inline constexpr const char* NoPictureText =
+    "There is no picture to export. Load an 8-bit BMP picture first.";
+
+// "Cannot use <kit> as a kit file: <problem>."
+std::string KitRefusalText(const std::string& kitFileName, const std::string& problem);
+
+// What one export works on, and where its choices come from. The window reads its controls
+// at the steps that use them, since a choice changed while the colour reduction lets clicks
+// through takes effect for the later steps; the command line gives fixed answers.
+struct KitExportJob {
+  GBitmap& Image;    // the working image, brought into the kit range in place
+  TBitmap& Preview;  // replaced by the processed picture; the levels are scaled from it
+  std::function<int()> PaletteSourceIndex;  // 0: the kit's own colours; other: the picture's
+  std::function<int()> ImageTypeIndex;      // a KitImageType, or any other value for none
+  std::function<void(bool)> ShowNotice;     // "Processing ..." on and off; may be empty
+  std::function<void()> PreviewChanged;     // repaint at once; may be empty
+};
+
+// What an export writes: the calls of the kit writer, in order.
+struct KitExportPlan {
+  std::vector<KitImageWrite> Writes;
+  bool Palette = false;                 // the kit palette is among them
+  std::optional<KitImageType> Image;    // whose three levels are among them
+};
+
+// Brings the working image into the kit range with the chosen palette source (the kit's
+// colours are those of kit, the kit file's bytes as the export found them), shows it in the
+// preview, and renders the levels. kit is updated with the plan's writes, so that a later
+// export of a batch sees the colours this one leaves. Expects a working image with pixels.
+// The platform's exceptions go through; nothing has been written then.
+KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit);
+
+// "palette and front (3 levels)", "back (3 levels)", "nothing"
+std::string DescribePlan(const KitExportPlan& plan);

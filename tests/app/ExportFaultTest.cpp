@@ -1,0 +1,221 @@
+// The export through "To &FSH" with the file fault seam failing the file operations of a
+// whole export one position after another, in both palette modes, and with the kit cut
+// short by another program on the way: the kit ends byte for byte as it was, as the
+// undisturbed export leaves it, or as the other program left it, and the message box says
+// which.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/WindowTestSupport.h"
+
+namespace apptest {
+namespace {
+
+using testsupport::FileFaults;
+using testsupport::FileOperationSeen;
+
+struct FaultMode {
+  PaletteSource source;
+  KitImageType type;
+};
+
+void PrintTo(const FaultMode& mode, std::ostream* out) {
+  *out << (mode.source == PaletteSource::BmpPalette ? "BMP Palette, " : "Existing FSH Palette, ")
+       << KitImageNames[static_cast<int>(mode.type)];
+}
+
+std::string Reason(FileOperation kind) { return testsupport::ErrorWords(testsupport::DistinctError(kind)); }
+
+std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.insert(entry.path());
+  return files;
+}
+
+class ExportFault : public WindowTest, public testing::WithParamInterface<FaultMode> {
+protected:
+  // Exports the freshly loaded picture into a fresh copy of the kit in its own folder,
+  // with rule deciding the file operations; leaves the kit's path in kit.
+  void ExportWith(FileFaults::Rule rule, std::vector<FileOperationSeen>* seen = nullptr) {
+    folder = std::make_unique<testsupport::TempDir>();
+    kit = folder->Copy(SampleKit, "kit.fsh");
+    Load(testsupport::Fixture(Pal8));
+    boxes.shown.clear();
+    FileFaults faults(std::move(rule));
+    Export(kit, GetParam().source, static_cast<int>(GetParam().type));
+    if (seen) *seen = faults.seen;
+  }
+
+  // The window is ready for the next command, whatever happened.
+  void ExpectWindowIdle() {
+    EXPECT_FALSE(form->Busy);
+    EXPECT_FALSE(form->Label4->Visible());
+    EXPECT_TRUE(form->BitBtn1->Enabled());
+    EXPECT_TRUE(form->BitBtn3->Enabled());
+  }
+
+  // The one message box an export that failed shows.
+  std::string Shown() {
+    EXPECT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+    if (boxes.shown.empty()) return {};
+    EXPECT_EQ(boxes.shown[0].caption, "Error");
+    return boxes.shown[0].text;
+  }
+
+  std::unique_ptr<testsupport::TempDir> folder;
+  std::filesystem::path kit;
+};
+
+// Where an operation falls in the export, by the opens before it: reading the kit for the
+// export, checking it again before the first write, or writing and reading back.
+enum class Phase { Reading, Checking, Writing };
+
+TEST_P(ExportFault, EveryFileOperationOfTheExportFailingInTurn) {
+  const auto before = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  std::vector<FileOperationSeen> undisturbed;
+  ExportWith({}, &undisturbed);
+  EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
+  const auto result = testsupport::ReadBytes(kit);
+  ASSERT_NE(result, before);
+  std::vector<Phase> phases;
+  int opens = 0;
+  for (const FileOperationSeen& op : undisturbed) {
+    ASSERT_EQ(op.fileName, kit.string());
+    opens += op.kind == FileOperation::Open;
+    phases.push_back(opens <= 1 ? Phase::Reading : opens == 2 ? Phase::Checking : Phase::Writing);
+  }
+  ASSERT_EQ(phases.back(), Phase::Writing);
+
+  const int count = int(undisturbed.size());
+  for (const bool fromThereOn : {false, true})
+    for (int k = 1; k <= count; ++k) {
+      const FileOperation kind = undisturbed[std::size_t(k - 1)].kind;
+      SCOPED_TRACE(std::string(fromThereOn ? "every kit operation from " : "only ") + "operation " +
+                   std::to_string(k) + ", " + testsupport::FileOperationName(kind));
+      ExportWith([&](int n, const FileOperationSeen& op) {
+        const bool fails = fromThereOn ? n >= k && op.fileName == kit.string() : n == k;
+        return fails ? testsupport::DistinctError(op.kind) : 0;
+      });
+      const std::string text = Shown();
+      const auto after = testsupport::ReadBytes(kit);
+      const auto saved = std::filesystem::path(kit.string() + ".original");
+      switch (phases[std::size_t(k - 1)]) {
+        case Phase::Reading:
+          EXPECT_EQ(text, "Cannot use " + kit.string() + " as a kit file: the file cannot be read (" +
+                              Reason(kind) + ").");
+          break;
+        case Phase::Checking:
+          EXPECT_EQ(text, "Could not write to " + kit.string() + ": " + Reason(kind) +
+                              ". Velmora wrote nothing to it.");
+          break;
+        case Phase::Writing:
+          if (!fromThereOn) {
+            EXPECT_EQ(text, "Could not write to " + kit.string() + ": " + Reason(kind) +
+                                ". The kit file was left as it was.");
+          } else {
+            // Nothing could be put back: the kit may hold part of the export, and the
+            // message names the new file that holds the original.
+            EXPECT_EQ(text, "Could not write to " + kit.string() + ": " + Reason(kind) +
+                                ". Putting its original bytes back failed too (" + Reason(FileOperation::Open) +
+                                "), so the kit file may be damaged. Its original bytes are saved in " +
+                                saved.string() + ".");
+            EXPECT_EQ(testsupport::ReadBytes(saved), before);
+            EXPECT_EQ(FilesIn(folder->Path()), (std::set<std::filesystem::path>{kit, saved}));
+            ExpectWindowIdle();
+            continue;
+          }
+          break;
+      }
+      EXPECT_EQ(after, before) << "the kit holds part of the export";
+      EXPECT_EQ(FilesIn(folder->Path()), std::set<std::filesystem::path>{kit});
+      ExpectWindowIdle();
+    }
+}
+
+std::string ModeName(const testing::TestParamInfo<FaultMode>& info) {
+  std::string type(KitImageNames[static_cast<int>(info.param.type)]);
+  type[0] = char(type[0] - 'a' + 'A');
+  return (info.param.source == PaletteSource::BmpPalette ? "BmpPalette" : "FshPalette") + type;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSources, ExportFault,
+                         testing::Values(FaultMode{PaletteSource::ExistingFshPalette, KitImageType::Sleeve},
+                                         FaultMode{PaletteSource::BmpPalette, KitImageType::Front}),
+                         ModeName);
+
+using ExportCutShort = WindowTest;
+
+// Another program cuts the kit to 5000 bytes after the export checked it. Before the
+// export's last check that is seen and nothing is written; after it, the read-back finds
+// it and the original is put back.
+TEST_F(ExportCutShort, TheKitEndsAsTheOtherProgramLeftItOrAsItWas) {
+  constexpr std::uintmax_t CutTo = 5000;
+  struct Case {
+    const char* what;
+    PaletteSource source;
+    bool duringReduction;  // else just before the nth file operation of kind at
+    FileOperation at;
+    int nth;
+    bool putBack;  // found by the read-back rather than by the check before the writes
+  } cases[] = {
+      {"during the reduction", PaletteSource::BmpPalette, true, FileOperation::Open, 0, false},
+      {"at the check before the writes", PaletteSource::ExistingFshPalette, false, FileOperation::Open, 2, false},
+      {"before the first write, kit palette", PaletteSource::ExistingFshPalette, false, FileOperation::Write, 1,
+       true},
+      {"before the first write, own palette", PaletteSource::BmpPalette, false, FileOperation::Write, 1, true},
+  };
+  testsupport::WriteBytes(dir / "colours.bmp", ManyColourBmp(160, 100));
+  const auto before = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir folder;
+    const auto kit = folder.Copy(SampleKit, "kit.fsh");
+    Load(dir / "colours.bmp");
+    boxes.shown.clear();
+    bool cut = false;
+    const auto cutOnce = [&] {
+      if (!cut) std::filesystem::resize_file(kit, CutTo);
+      cut = true;
+    };
+    int seen = 0;
+    DispatchHook hook([&] {
+      if (c.duringReduction) cutOnce();
+    });
+    {
+      FileFaults faults([&](int, const FileOperationSeen& op) {
+        if (!c.duringReduction && op.kind == c.at && ++seen == c.nth) cutOnce();
+        return 0;
+      });
+      Export(kit, c.source, static_cast<int>(KitImageType::Front));
+    }
+    ASSERT_TRUE(cut) << "the other program never ran";
+    ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+    const std::string& text = boxes.shown[0].text;
+    const std::string lead = "Could not write to " + kit.string() + ": ";
+    const auto after = testsupport::ReadBytes(kit);
+    if (c.putBack) {
+      // The writes reach as far as the front's smallest level.
+      const KitSlot& last = KitSlots(KitImageType::Front)[KitLevels - 1];
+      EXPECT_EQ(text, lead + "read back, the file is " + std::to_string(last.Offset + last.Width * last.Height) +
+                          " bytes long instead of " + std::to_string(before.size()) +
+                          ". The kit file was left as it was.");
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(text, lead + "another program changed the file during the export. Velmora wrote nothing to it.");
+      EXPECT_EQ(after, std::vector<std::uint8_t>(before.begin(), before.begin() + CutTo));
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::filesystem::path>{kit});
+    EXPECT_FALSE(form->Busy);
+  }
+}
+
+}  // namespace
+}  // namespace apptest

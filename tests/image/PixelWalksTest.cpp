@@ -1,0 +1,93 @@
+// The histogram and the renumbering of the pixels, and the split of a walk into parts that
+// run side by side.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "image/PixelParts.h"
+#include "image/PixelValues.h"
+#include "tests/image/PaletteTestSupport.h"
+
+using namespace palettetest;
+
+namespace {
+
+struct Range {
+  int part;
+  std::size_t begin, end;
+};
+
+TEST(WalkInParts, ConsecutiveAlignedRangesCoverEveryPixelOnce) {
+  struct Case {
+    std::size_t count;
+    int parts;
+    int partsRun;
+  };
+  const Case cases[] = {
+      {0, 1, 1},
+      {5, 1, 1},
+      {100, 3, 3},  // parts shorter than a cache line may be empty
+      {2 * MinPartPixels + 63, 2, 2},
+      {3 * MinPartPixels + 5, 3, 3},
+      {8 * MinPartPixels + 1, MaxPixelParts, MaxPixelParts},
+      {1000, 0, 1},
+      {1000, MaxPixelParts + 5, MaxPixelParts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " pixels in " << c.parts << " parts");
+    std::mutex guard;
+    std::vector<Range> ranges;
+    WalkInParts(c.count, c.parts, [&](int part, std::size_t begin, std::size_t end) {
+      const std::lock_guard<std::mutex> lock(guard);
+      ranges.push_back({part, begin, end});
+    });
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.part < b.part; });
+    ASSERT_EQ(ranges.size(), static_cast<std::size_t>(c.partsRun));
+    std::size_t next = 0;
+    for (int part = 0; part < c.partsRun; ++part) {
+      EXPECT_EQ(ranges[part].part, part);
+      EXPECT_EQ(ranges[part].begin, next);
+      EXPECT_LE(ranges[part].begin, ranges[part].end);
+      if (part > 0) {
+        EXPECT_EQ(ranges[part].begin % PartAlignment, 0u);
+      }
+      next = ranges[part].end;
+    }
+    EXPECT_EQ(next, c.count);
+  }
+}
+
+TEST(PixelPartsFor, SmallPicturesStayWhole) {
+  EXPECT_EQ(PixelPartsFor(0), 1);
+  EXPECT_EQ(PixelPartsFor(2 * MinPartPixels - 1), 1);
+  const int large = PixelPartsFor(100 * MinPartPixels);
+  EXPECT_GE(large, 1);
+  EXPECT_LE(large, MaxPixelParts);
+}
+
+// Large enough to be walked in parts on a machine of several cores, with an odd tail: runs
+// of one value across the part boundaries, and noise between them.
+TEST(PixelWalks, LargePictureCountedAndRenumberedAsByOneLoop) {
+  std::vector<std::uint8_t> pixels(3 * MinPartPixels + 13);
+  std::mt19937 random(7);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>(i / 4099 % 3 == 0 ? random() : i / 4099 % 251);
+  GBitmap image;
+  SetPixels(image, pixels);
+
+  ValueCounts expected{};
+  for (std::uint8_t value : pixels) ++expected[value];
+  EXPECT_EQ(CountPixelValues(image), expected);
+
+  ValueMap map;
+  for (int v = 0; v < PaletteEntries; ++v) map[v] = static_cast<std::uint8_t>(v * 37 + 11);
+  for (std::uint8_t& value : pixels) value = map[value];
+  RemapPixelValues(image, map);
+  EXPECT_TRUE(PixelsOf(image) == pixels);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "velmora-kit/StopSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace kitcli {
+
+namespace {
+
+std::atomic<bool> asked{false};
+int wakeUp[2] = {-1, -1};
+struct sigaction previousInt {}, previousTerm {};
+
+void OnSignal(int) {
+  asked = true;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(wakeUp[1], &byte, 1);
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  asked = false;
+  if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, &previousInt);
+  ::sigaction(SIGTERM, &action, &previousTerm);
+}
+
+StopSignals::~StopSignals() {
+  ::sigaction(SIGINT, &previousInt, nullptr);
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+bool StopSignals::Asked() { return asked; }
+
+int StopSignals::Descriptor() { return wakeUp[0]; }
+
+}  // namespace kitcli
