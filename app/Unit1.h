@@ -33,6 +33,8 @@ public:
 
   // The window stays open while an export runs; a close asked for meanwhile comes after it.
   bool CloseQuery() override;
+  // A file dragged over the window while an export runs is refused, as "&Load Picture" is.
+  bool DropQuery() override { return !Busy; }
 
   GBitmap WorkImage;
   // True while an export works on WorkImage. Its colour reduction lets clicks through, so

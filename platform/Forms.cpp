@@ -223,11 +223,18 @@ void TForm::SetOnDropFile(TDropFileEvent handler) {
   setAcceptDrops(bool(onDropFile_));
 }
 
-void TForm::dragEnterEvent(QDragEnterEvent* event) { TakeDrop(event, bool(onDropFile_)); }
-void TForm::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event, bool(onDropFile_)); }
+bool TForm::WantsDrop() {
+  if (!onDropFile_) return false;
+  bool allowed = false;
+  Application->HandleEvent([&] { allowed = DropQuery(); });
+  return allowed;
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) { TakeDrop(event, WantsDrop()); }
+void TForm::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event, WantsDrop()); }
 
 void TForm::dropEvent(QDropEvent* event) {
-  const std::optional<std::string> file = TakeDrop(event, bool(onDropFile_));
+  const std::optional<std::string> file = TakeDrop(event, WantsDrop());
   if (file) Application->HandleEvent([&] { onDropFile_(this, *file); });
 }
 

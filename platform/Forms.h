@@ -98,9 +98,9 @@ public:
 
   TNotifyEvent OnCreate() const { return onCreate_; }
   void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
-  // One local file dropped on the window, by name. While a handler is set the window takes
-  // such a drop (offered as a copy) and refuses any other: several files, text, a remote
-  // address, a folder.
+  // One local file dropped on the window, by name. While a handler is set and DropQuery
+  // allows it, the window takes such a drop (offered as a copy) and refuses any other:
+  // several files, text, a remote address, a folder.
   TDropFileEvent OnDropFile() const { return onDropFile_; }
   void SetOnDropFile(TDropFileEvent handler);
 
@@ -114,6 +114,9 @@ public:
   bool SaveImage(const std::string& fileName);
   // Asked before the window closes; false keeps it open.
   virtual bool CloseQuery() { return true; }
+  // Asked while a file is dragged over the window and when it is dropped; false refuses it
+  // for now, as a disabled control would.
+  virtual bool DropQuery() { return true; }
 
 protected:
   // Builds the form from its description (the generated Ui class that Form derives from)
@@ -144,6 +147,9 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  // A handler is set and DropQuery allows a drop now.
+  bool WantsDrop();
+
   TComponent* owner_;
   TNotifyEvent onCreate_;
   TDropFileEvent onDropFile_;

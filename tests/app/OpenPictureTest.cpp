@@ -141,21 +141,25 @@ TEST(CommandLineUsage, AnythingButOnePictureNameGetsTheUsageLineAndStatus2) {
   }
 }
 
-// The reduction lets events through between its passes; a drop then is taken from the file
-// manager but opens nothing, and the export goes on with its own picture.
+// The reduction lets events through between its passes; the window then refuses a dragged
+// file as its disabled "&Load Picture" refuses a click, and the export goes on with its own
+// picture. A drop whose drag was taken before is refused too.
 TEST_F(OpenPicture, ADropWhileAnExportRunsIsRefused) {
   testsupport::WriteBytes(dir / "colours.bmp", ManyColourBmp(160, 100));
   Load(dir / "colours.bmp");
   const WorkImageState loaded = Snapshot(form->WorkImage);
   const auto kit = KitCopy();
   const auto drop = testsupport::UrlData({Local(testsupport::Fixture(Pal8))});
-  int dropped = 0;
+  int tries = 0;
   DispatchHook hook([&] {
-    dropped += testsupport::DragAndDrop(*form, *drop).dropTaken;
+    ++tries;
+    EXPECT_FALSE(form->BitBtn1->Enabled());
+    EXPECT_FALSE(testsupport::DragAndDrop(*form, *drop).dragTaken);
+    EXPECT_FALSE(testsupport::DropOnly(*form, *drop));
     EXPECT_EQ(Snapshot(form->WorkImage).headers, loaded.headers);
   });
   Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
-  ASSERT_GE(dropped, 1);
+  ASSERT_GE(tries, 1);
   EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
   EXPECT_EQ(form->OpenDialog1->FileName(), (dir / "colours.bmp").string());
   EXPECT_EQ(form->WorkImage.InfoHeader.biWidth, 160);

@@ -1,5 +1,5 @@
 // A form takes one local file dropped on it and hands its name to the described handler;
-// it refuses every other drop, and all drops when it has no handler.
+// it refuses every other drop, and all drops when it has no handler or refuses them.
 
 #include <QDir>
 
@@ -86,6 +86,21 @@ TEST(FileDrop, WithoutAHandlerNothingIsTaken) {
   const std::size_t before = form->calls.size();
   EXPECT_FALSE(testsupport::DragAndDrop(*form, *testsupport::UrlData({Local(dir / "a.bmp")})).dragTaken);
   EXPECT_EQ(form->calls.size(), before);
+}
+
+TEST(FileDrop, NothingIsTakenWhileTheFormRefusesDrops) {
+  testsupport::TempDir dir;
+  const auto data = testsupport::UrlData({Local(dir / "a.bmp")});
+  auto form = NewForm();
+  const std::size_t before = form->calls.size();
+  form->allowDrop = false;
+  EXPECT_FALSE(testsupport::DragAndDrop(*form, *data).dragTaken);
+  EXPECT_FALSE(testsupport::DropOnly(*form, *data));
+  EXPECT_EQ(form->calls.size(), before);
+
+  form->allowDrop = true;
+  EXPECT_TRUE(testsupport::DragAndDrop(*form, *data).dropTaken);
+  EXPECT_EQ(form->calls.size(), before + 1);
 }
 
 class TBadDropForm : public TForm, public Ui::TBadDropForm {

@@ -34,10 +34,12 @@ public:
   END_HANDLERS
 
   bool CloseQuery() override { return allowClose; }
+  bool DropQuery() override { return allowDrop; }
 
   std::vector<std::string> calls;
   bool throwIn2 = true;
   bool allowClose = true;
+  bool allowDrop = true;
 
 private:
   static std::string Name(TObject* sender) { return sender ? sender->objectName().toStdString() : "null"; }

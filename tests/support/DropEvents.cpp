@@ -38,4 +38,10 @@ DropAnswer DragAndDrop(QWidget& target, const QMimeData& data, Qt::DropActions o
   return answer;
 }
 
+bool DropOnly(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
+  QDropEvent drop(target.rect().center(), offered, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &drop);
+  return drop.isAccepted();
+}
+
 }  // namespace testsupport

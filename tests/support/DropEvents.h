@@ -26,4 +26,8 @@ struct DropAnswer {
 DropAnswer DragAndDrop(QWidget& target, const QMimeData& data,
                        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 
+// A drop with no drag over target before it, as when the drag was taken before the target
+// began to refuse; whether target took it.
+bool DropOnly(QWidget& target, const QMimeData& data, Qt::DropActions offered = Qt::CopyAction);
+
 }  // namespace testsupport
