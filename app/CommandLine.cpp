@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/Unit1.h"
 #include "platform/Forms.h"
 
@@ -11,7 +14,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     commandLine.valid = false;
     return commandLine;
   }
-  commandLine.picture = name;
+  // The open dialog hands over full names; so does the command line, and the dialog then
+  // starts in the picture's folder.
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(name, error);
+  commandLine.picture = error ? name : full.string();
   return commandLine;
 }
 

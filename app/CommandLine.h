@@ -12,11 +12,11 @@ inline constexpr int UsageExitStatus = 2;
 
 struct CommandLine {
   bool valid = true;    // false: the usage line on standard error, and no window
-  std::string picture;  // empty when none is named
+  std::string picture;  // the full name; empty when none is named
 };
 
 // The arguments after the program's name. More than one, an option (anything that begins
-// with '-') or an empty name is not valid.
+// with '-') or an empty name is not valid. A relative name is taken from the current folder.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // With a picture named: shows the window, then opens the picture through the load command,

@@ -118,6 +118,25 @@ TEST_F(OpenPicture, WithoutArgumentsTheWindowOpensEmpty) {
   EXPECT_TRUE(dialogs.requests.empty());
 }
 
+TEST(CommandLineName, IsTheFullNameAsTheDialogGivesIt) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  struct Case {
+    std::string argument;
+    std::filesystem::path picture;
+  };
+  const Case cases[] = {
+      {"kit picture.bmp", here / "kit picture.bmp"},
+      {"pictures/front.bmp", here / "pictures" / "front.bmp"},
+      {"/srv/pictures/front.bmp", "/srv/pictures/front.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const CommandLine commandLine = ParseCommandLine({c.argument});
+    EXPECT_TRUE(commandLine.valid);
+    EXPECT_EQ(commandLine.picture, c.picture.string());
+  }
+}
+
 // Any other command line prints one line on standard error and ends before a window opens
 // (under the offscreen display a window would keep the program running).
 TEST(CommandLineUsage, AnythingButOnePictureNameGetsTheUsageLineAndStatus2) {
