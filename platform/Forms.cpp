@@ -235,7 +235,15 @@ void TForm::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event, WantsDrop());
 
 void TForm::dropEvent(QDropEvent* event) {
   const std::optional<std::string> file = TakeDrop(event, WantsDrop());
-  if (file) Application->HandleEvent([&] { onDropFile_(this, *file); });
+  if (!file) return;
+  // Handed over once the drop has ended: the file manager waits for its end, and would hang
+  // behind any message box the handler shows.
+  QMetaObject::invokeMethod(
+      this,
+      [this, name = *file] {
+        if (onDropFile_) Application->HandleEvent([&] { onDropFile_(this, name); });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -100,7 +100,8 @@ public:
   void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
   // One local file dropped on the window, by name. While a handler is set and DropQuery
   // allows it, the window takes such a drop (offered as a copy) and refuses any other:
-  // several files, text, a remote address, a folder.
+  // several files, text, a remote address, a folder. The handler runs from the message
+  // loop once the drop has ended.
   TDropFileEvent OnDropFile() const { return onDropFile_; }
   void SetOnDropFile(TDropFileEvent handler);
 

@@ -2,6 +2,7 @@
 // dropped on the window. Each does the same steps with the same messages, and the dialog
 // then starts with the name; a drop while an export runs is refused like a click.
 
+#include <QApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -169,12 +170,15 @@ TEST_F(OpenPicture, ADropWhileAnExportRunsIsRefused) {
   const WorkImageState loaded = Snapshot(form->WorkImage);
   const auto kit = KitCopy();
   const auto drop = testsupport::UrlData({Local(testsupport::Fixture(Pal8))});
+  ASSERT_TRUE(testsupport::DragOver(*form, *drop));
   int tries = 0;
   DispatchHook hook([&] {
-    ++tries;
+    if (tries++ == 0) {
+      EXPECT_FALSE(testsupport::Drop(*form, *drop).dropTaken);
+      QApplication::processEvents();
+    }
     EXPECT_FALSE(form->BitBtn1->Enabled());
     EXPECT_FALSE(testsupport::DragAndDrop(*form, *drop).dragTaken);
-    EXPECT_FALSE(testsupport::DropOnly(*form, *drop));
     EXPECT_EQ(Snapshot(form->WorkImage).headers, loaded.headers);
   });
   Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));

@@ -1,6 +1,7 @@
 // A form takes one local file dropped on it and hands its name to the described handler;
 // it refuses every other drop, and all drops when it has no handler or refuses them.
 
+#include <QApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(FileDrop, OnlyOneLocalFileOfferedAsACopyIsTakenAndHandedOver) {
     Qt::DropActions offered;
     std::string handed;  // the name the handler gets; empty when refused
   };
-  const Qt::DropActions anyAction = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  const Qt::DropActions anyAction = testsupport::AnyDropAction;
   Case cases[] = {
       {"one local file", testsupport::UrlData({Local(dir / "a.bmp")}), anyAction, a},
       // The load command says that it cannot open it.
@@ -88,14 +89,40 @@ TEST(FileDrop, WithoutAHandlerNothingIsTaken) {
   EXPECT_EQ(form->calls.size(), before);
 }
 
+// The file manager waits for the drop to end; a message box shown in the middle of it
+// would leave it hanging.
+TEST(FileDrop, TheHandlerRunsAfterTheDropHasEnded) {
+  testsupport::TempDir dir;
+  const auto data = testsupport::UrlData({Local(dir / "a.bmp")});
+  auto form = NewForm();
+  const std::size_t before = form->calls.size();
+  ASSERT_TRUE(testsupport::DragOver(*form, *data));
+  ASSERT_TRUE(testsupport::Drop(*form, *data).dropTaken);
+  EXPECT_EQ(form->calls.size(), before);
+  QApplication::processEvents();
+  ASSERT_EQ(form->calls.size(), before + 1);
+  EXPECT_EQ(form->calls.back(), "FormDropFile:TestForm:" + (dir / "a.bmp").string());
+
+  // A form gone before then is not called.
+  ASSERT_TRUE(testsupport::DragOver(*form, *data));
+  ASSERT_TRUE(testsupport::Drop(*form, *data).dropTaken);
+  form.reset();
+  QApplication::processEvents();
+}
+
+// Refused too is the drop of a drag taken before the form began to refuse.
 TEST(FileDrop, NothingIsTakenWhileTheFormRefusesDrops) {
   testsupport::TempDir dir;
   const auto data = testsupport::UrlData({Local(dir / "a.bmp")});
   auto form = NewForm();
   const std::size_t before = form->calls.size();
   form->allowDrop = false;
-  EXPECT_FALSE(testsupport::DragAndDrop(*form, *data).dragTaken);
-  EXPECT_FALSE(testsupport::DropOnly(*form, *data));
+  EXPECT_FALSE(testsupport::DragOver(*form, *data));
+  form->allowDrop = true;
+  ASSERT_TRUE(testsupport::DragOver(*form, *data));
+  form->allowDrop = false;
+  EXPECT_FALSE(testsupport::Drop(*form, *data).dropTaken);
+  QApplication::processEvents();
   EXPECT_EQ(form->calls.size(), before);
 
   form->allowDrop = true;

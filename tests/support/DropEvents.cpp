@@ -21,27 +21,31 @@ std::unique_ptr<QMimeData> TextData(const QString& text) {
   return data;
 }
 
-DropAnswer DragAndDrop(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
+bool DragOver(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
   const QPoint at = target.rect().center();
-  DropAnswer answer;
   QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&target, &enter);
   QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
   move.setAccepted(enter.isAccepted());
   QApplication::sendEvent(&target, &move);
-  answer.dragTaken = enter.isAccepted() && move.isAccepted();
-  if (!answer.dragTaken) return answer;
-  QDropEvent drop(at, offered, &data, Qt::NoButton, Qt::NoModifier);
+  return enter.isAccepted() && move.isAccepted();
+}
+
+DropAnswer Drop(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
+  QDropEvent drop(target.rect().center(), offered, &data, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&target, &drop);
+  DropAnswer answer;
+  answer.dragTaken = true;
   answer.dropTaken = drop.isAccepted();
   answer.action = drop.dropAction();
   return answer;
 }
 
-bool DropOnly(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
-  QDropEvent drop(target.rect().center(), offered, &data, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &drop);
-  return drop.isAccepted();
+DropAnswer DragAndDrop(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
+  if (!DragOver(target, data, offered)) return {};
+  const DropAnswer answer = Drop(target, data, offered);
+  QApplication::processEvents();
+  return answer;
 }
 
 }  // namespace testsupport

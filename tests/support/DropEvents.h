@@ -16,18 +16,20 @@ namespace testsupport {
 std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls);
 std::unique_ptr<QMimeData> TextData(const QString& text);
 
+inline constexpr Qt::DropActions AnyDropAction = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
 struct DropAnswer {
   bool dragTaken = false;  // the widget showed that it accepts the drag
   bool dropTaken = false;  // and took the drop (which is only made after a taken drag)
   Qt::DropAction action = Qt::IgnoreAction;
 };
 
-// Enters target with data, moves over it and, if it took the drag, drops there.
-DropAnswer DragAndDrop(QWidget& target, const QMimeData& data,
-                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-
-// A drop with no drag over target before it, as when the drag was taken before the target
-// began to refuse; whether target took it.
-bool DropOnly(QWidget& target, const QMimeData& data, Qt::DropActions offered = Qt::CopyAction);
+// Enters target with data and moves over it; whether target showed that it takes the drag.
+bool DragOver(QWidget& target, const QMimeData& data, Qt::DropActions offered = AnyDropAction);
+// Drops data on target, which took the drag last (Qt delivers no drop otherwise). The
+// message loop does not run, so what the drop left for it waits.
+DropAnswer Drop(QWidget& target, const QMimeData& data, Qt::DropActions offered = AnyDropAction);
+// Drags over target and, if it took the drag, drops there; then lets the message loop run.
+DropAnswer DragAndDrop(QWidget& target, const QMimeData& data, Qt::DropActions offered = AnyDropAction);
 
 }  // namespace testsupport
