@@ -30,12 +30,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-  std::set<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) files.insert(entry.path());
-  return files;
-}
-
 void ExpectUsageError(const KitRun& run, const std::string& command) {
   EXPECT_EQ(run.status, 2) << Shown(run);
   EXPECT_EQ(run.out, "") << Shown(run);

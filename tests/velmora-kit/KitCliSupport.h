@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace kittest {
+
+using testsupport::FilesIn;
 
 inline constexpr const char* SampleKit = "kit/sample-kit.fsh";
 
@@ -27,9 +30,6 @@ KitRun RunKit(const std::vector<std::string>& args);
 std::string Shown(const KitRun& run);
 
 std::vector<std::string> Lines(const std::string& text);
-
-// Every file and folder below folder, to show that a command wrote nothing.
-std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder);
 
 // What a usage error looks like: status 2, nothing on standard output, the complaint and
 // the usage line ("usage: velmora-kit COMMAND ...") on standard error.
