@@ -56,6 +56,12 @@ TEST_F(ExportRefusal, KitsThatFailTheChecksAreRefusedInTheWindowsWords) {
          testsupport::WriteBytes(d / "other.fsh", bytes);
          return d / "other.fsh";
        }},
+      {"longer than any kit file",
+       [&](const auto& d) {
+         testsupport::WriteBytes(d / "long.fsh", sample);
+         std::filesystem::resize_file(d / "long.fsh", std::uintmax_t(KitFileMaxSize) + 1);
+         return d / "long.fsh";
+       }},
       {"not open for writing", [](const auto&) { return std::filesystem::path("/sys/devices/system/cpu/online"); }},
   };
   Load(testsupport::Fixture("bmpsuite/g/pal8.bmp"));
@@ -98,6 +104,8 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
     pictures.push_back(entry.path());
   testsupport::TempDir other;
   pictures.push_back(other / "missing.bmp");
+  std::filesystem::create_directory(other / "folder.bmp");
+  pictures.push_back(other / "folder.bmp");
   QImage png(8, 8, QImage::Format_RGB32);
   png.fill(qRgb(10, 200, 30));
   ASSERT_TRUE(png.save(QString::fromStdString((other / "picture.png").string()), "png"));
@@ -134,7 +142,7 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
       EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
     }
   }
-  EXPECT_GE(refused, 8 + 3);  // the other depths, run-length pictures and no pictures at all
+  EXPECT_GE(refused, 8 + 4);  // the other depths, run-length pictures and no pictures at all
 }
 
 // The directory is read only to warn: with --force the export is the window's own.
