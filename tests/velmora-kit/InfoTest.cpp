@@ -264,6 +264,50 @@ TEST(Info, FilesThatAnExportCannotUse) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.fsh"));
 }
 
+// A kit that the system will not open or read, as on a share gone or a failing disk: each
+// command that looks into kits says why, writes nothing and ends with status 1.
+TEST(LookingCommands, AKitTheSystemCannotReadIsReportedAndNothingWritten) {
+  testsupport::TempDir dir;
+  const auto kit = dir.Copy(SampleKit);
+  const std::string out = (dir / "out").string();
+  struct Case {
+    std::vector<std::string> args;
+    bool json;
+  };
+  const Case cases[] = {
+      {{"info", kit.string()}, false},
+      {{"info", "--json", kit.string()}, true},
+      {{"extract", "-o", out, kit.string()}, false},
+      {{"palette", kit.string()}, false},
+      {{"palette", "-o", out + ".gpl", kit.string()}, false},
+      {{"show", "-o", out + ".png", kit.string()}, false},
+  };
+  for (const FileOperation failing : {FileOperation::Open, FileOperation::Read})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + " with every " + testsupport::FileOperationName(failing) +
+                   " failing");
+      const auto files = FilesIn(dir.Path());
+      KitRun run;
+      {
+        testsupport::FileFaults faults([&](int, const testsupport::FileOperationSeen& op) {
+          return op.kind == failing ? testsupport::DistinctError(op.kind) : 0;
+        });
+        run = RunKit(c.args);
+      }
+      const std::string reason = testsupport::DistinctReason(failing);
+      EXPECT_EQ(run.status, 1) << Shown(run);
+      EXPECT_EQ(run.err, kit.string() + ": Cannot read " + kit.string() + ": " + reason + ".\n");
+      if (c.json) {
+        const QJsonObject info = OnlyKit(run);
+        EXPECT_EQ(info["usable"], false);
+        EXPECT_EQ(info["problem"].toString().toStdString(), "the file cannot be read (" + reason + ")");
+      } else {
+        EXPECT_EQ(run.out, "");
+      }
+      EXPECT_EQ(FilesIn(dir.Path()), files);
+    }
+}
+
 TEST(Info, AFileThatCannotBeOpenedForWritingIsNotUsable) {
   // The administrator may write a read-only file; a read-only file of the kernel's is
   // closed to everyone.
