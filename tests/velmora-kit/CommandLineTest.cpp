@@ -65,16 +65,19 @@ TEST(CommandLine, MistakesAreUsageErrorsAndTouchNothing) {
       {"extract of a level past the last", "extract", {"extract", "--level", "3", "-o", out, kit}},
       {"extract with the format twice", "extract", {"extract", "--format", "bmp", "--format", "png", "-o", out, kit}},
       {"extract with -o and no folder", "extract", {"extract", kit, "-o"}},
+      {"extract with an unknown option", "extract", {"extract", "--zoom", "2", "-o", out, kit}},
 
       {"palette without a kit", "palette", {"palette"}},
       {"palette into a file of no known kind", "palette", {"palette", "-o", out + ".txt", kit}},
       {"palette of two kits", "palette", {"palette", kit, kit}},
+      {"palette with an unknown option", "palette", {"palette", "--json", kit}},
 
       {"show without -o", "show", {"show", kit}},
       {"show without a kit", "show", {"show", "-o", out + ".png"}},
       {"show at zoom 0", "show", {"show", "--zoom", "0", "-o", out + ".png", kit}},
       {"show at zoom 17", "show", {"show", "--zoom", "17", "-o", out + ".png", kit}},
       {"show at a zoom that is no number", "show", {"show", "--zoom", "two", "-o", out + ".png", kit}},
+      {"show with an unknown option", "show", {"show", "--format", "png", "-o", out + ".png", kit}},
 
       {"export without a picture", "export", {"export", kit}},
       {"export without a kit", "export", {"export", "--front", picture}},
