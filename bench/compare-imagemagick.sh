@@ -37,14 +37,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MAGICK_TEMPORARY_PATH="$work"
 
-# Seconds and peak resident kilobytes of one command, as "seconds kilobytes".
+# Seconds and peak resident kilobytes of one command, as "seconds kilobytes". The clock is
+# bash's own, to the microsecond; GNU time gives only hundredths.
 measure() {
-  "$TIME" -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+  local start=$EPOCHREALTIME
+  "$TIME" -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
     cat "$work/stderr" >&2
     echo "failed: $*" >&2
     exit 1
   }
-  cat "$work/time"
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" -v kb="$(cat "$work/time")" 'BEGIN { printf "%.6f %d\n", b - a, kb }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

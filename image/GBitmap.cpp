@@ -122,7 +122,7 @@ void ReadBitmapStream(GBitmap& image, TStream& stream) {
   ReadImage(image, readAt, stream.Size(), false);
 }
 
-void WriteBitmapStream(const GBitmap& image, TStream& stream) {
+void WriteBitmapHeaders(const GBitmap& image, TStream& stream) {
   BITMAPFILEHEADER fileHeader = image.FileHeader;
   BITMAPINFOHEADER infoHeader = image.InfoHeader;
   // Written images always hold a 40-byte header, 256 colours at 54 and pixels at 1078; say so
@@ -139,5 +139,9 @@ void WriteBitmapStream(const GBitmap& image, TStream& stream) {
   stream.Write(&fileHeader, sizeof fileHeader);
   stream.Write(&infoHeader, sizeof infoHeader);
   stream.Write(image.Palette, PaletteBytes);
-  if (image.Pixels) stream.Write(image.Pixels.get(), infoHeader.biSizeImage);
+}
+
+void WriteBitmapStream(const GBitmap& image, TStream& stream) {
+  WriteBitmapHeaders(image, stream);
+  if (image.Pixels) stream.Write(image.Pixels.get(), image.InfoHeader.biSizeImage);
 }

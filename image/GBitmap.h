@@ -37,4 +37,6 @@ void ReadBitmapStream(GBitmap& image, TStream& stream);
 // Writes the record as a BMP image at the stream's position: headers, 1024 colour bytes at
 // 54, pixels at 1078.
 void WriteBitmapStream(const GBitmap& image, TStream& stream);
+// The same without the pixels: the 1078 bytes before them.
+void WriteBitmapHeaders(const GBitmap& image, TStream& stream);
 void ReleasePixels(GBitmap& image);

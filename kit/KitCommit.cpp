@@ -125,9 +125,11 @@ KitCommitResult Undo(const std::string& kit, const std::vector<std::uint8_t>& or
 std::string ReadKitForExport(const std::string& kitFileName, std::vector<std::uint8_t>& kit) {
   if (std::string problem = KitFileProblem(kitFileName); !problem.empty()) return problem;
   std::string reason;
-  if (!ReadWholeFile(kitFileName, kit, KitFileMaxSize, reason)) return "the file cannot be read (" + reason + ")";
+  if (!ReadWholeFile(kitFileName, kit, KitFileMaxSize, reason)) return KitReadProblem(reason);
   return KitBytesProblem(kit);  // it may have changed since the checks
 }
+
+std::string KitReadProblem(const std::string& reason) { return "the file cannot be read (" + reason + ")"; }
 
 KitCommitResult CommitKitWrites(const std::string& kitFileName,
                                 const std::vector<std::uint8_t>& original,

@@ -13,6 +13,8 @@
 // Reads the whole kit file for an export to work from and to put back. Returns why it
 // cannot take an export, as KitFileProblem words it, or an empty string.
 std::string ReadKitForExport(const std::string& kitFileName, std::vector<std::uint8_t>& kit);
+// How ReadKitForExport words a kit file that the system would not read, for reason.
+std::string KitReadProblem(const std::string& reason);
 
 enum class KitCommitOutcome {
   Written,       // the file holds every write, checked by reading it back

@@ -37,11 +37,13 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   }
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
 
-  TMemoryStream stream;
-  WriteBitmapStream(image, stream);
-  stream.SetPosition(0);
+  // The preview is decoded from the picture as written, its pixels read where they lie
+  // rather than copied behind the headers first.
+  TMemoryStream headers;
+  WriteBitmapHeaders(image, headers);
   job.Preview.SetPixelFormat(pf8bit);
-  job.Preview.LoadFromStream(stream);
+  job.Preview.LoadFromMemory(headers.Memory(), std::size_t(headers.Size()), image.Pixels.get(),
+                             image.Pixels ? image.InfoHeader.biSizeImage : 0);
   if (job.PreviewChanged) job.PreviewChanged();
 }
 

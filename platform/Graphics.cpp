@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,63 @@ TPalette DefaultPalette() {
     palette[i].Blue = std::uint8_t((i & 3) * 255 / 3);
   }
   return palette;
+}
+
+// A file held in memory in two pieces, one after the other, read as one.
+class PiecesDevice final : public QIODevice {
+public:
+  PiecesDevice(const void* first, std::size_t firstBytes, const void* second, std::size_t secondBytes)
+      : pieces_{{{static_cast<const char*>(first), qint64(firstBytes)},
+                 {static_cast<const char*>(second), qint64(secondBytes)}}} {}
+
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return pieces_[0].bytes + pieces_[1].bytes; }
+
+  // Where bytes [at, at + count) of the file lie in memory, when they lie in one piece.
+  const char* Direct(qint64 at, qint64 count) const {
+    for (const Piece& piece : pieces_) {
+      if (at >= 0 && count <= piece.bytes && at <= piece.bytes - count) return piece.data + at;
+      at -= piece.bytes;
+    }
+    return nullptr;
+  }
+
+protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    qint64 done = 0;
+    qint64 at = pos();
+    for (const Piece& piece : pieces_) {
+      if (at < piece.bytes) {
+        const qint64 n = std::min(maxSize - done, piece.bytes - at);
+        if (n > 0) std::memcpy(data + done, piece.data + at, std::size_t(n));
+        done += n;
+        at = 0;
+      } else {
+        at -= piece.bytes;
+      }
+    }
+    return done;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  struct Piece {
+    const char* data;
+    qint64 bytes;
+  };
+  std::array<Piece, 2> pieces_;
+};
+
+// Where bytes [at, at + count) of a device held in memory lie, or null.
+const std::uint8_t* DirectBytes(const QIODevice& device, qint64 at, qint64 count) {
+  if (const auto* pieces = dynamic_cast<const PiecesDevice*>(&device))
+    return reinterpret_cast<const std::uint8_t*>(pieces->Direct(at, count));
+  if (const auto* memory = dynamic_cast<const QBuffer*>(&device)) {
+    const QByteArray& data = memory->data();
+    if (at >= 0 && count <= data.size() && at <= data.size() - count)
+      return reinterpret_cast<const std::uint8_t*>(data.constData()) + at;
+  }
+  return nullptr;
 }
 
 // Decodes BMP data with Qt's reader into a bitmap.
@@ -170,8 +228,7 @@ struct TBitmapLoader {
     // Row y of the picture is row y of the file when it is stored top row first.
     const auto fileRow = [&](int y) { return height < 0 ? y : rows - 1 - y; };
     const std::size_t count = std::size_t(width) * std::size_t(rows);
-    if (const auto* memory = qobject_cast<QBuffer*>(&device)) {
-      const auto* from = reinterpret_cast<const std::uint8_t*>(memory->data().constData()) + pixelsAt;
+    if (const std::uint8_t* from = DirectBytes(device, pixelsAt, std::int64_t(rowBytes) * rows)) {
       const bool inPlace = target.format_ == pf8bit && target.width_ == width && target.height_ == rows;
       std::vector<std::uint8_t> fresh;
       if (!inPlace) fresh.resize(count);
@@ -386,6 +443,13 @@ void TBitmap::LoadFromStream(TStream& stream) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   TBitmapLoader::Load(buffer, *this);
+}
+
+void TBitmap::LoadFromMemory(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes) {
+  if (headBytes + restBytes > std::size_t(std::numeric_limits<int>::max())) throw Exception(InvalidBitmapText);
+  PiecesDevice device(head, headBytes, rest, restBytes);
+  device.open(QIODevice::ReadOnly);
+  TBitmapLoader::Load(device, *this);
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {

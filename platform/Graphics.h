@@ -107,6 +107,10 @@ public:
   void LoadFromFile(const std::string& fileName);
   // Decodes from the stream's position to its end.
   void LoadFromStream(TStream& stream);
+  // Decodes a BMP image held in memory in two pieces, as LoadFromStream decodes the two one
+  // after the other: headers written apart from the pixels they describe need no copy
+  // of the pixels to join them.
+  void LoadFromMemory(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes);
   // Writes a BMP image at the stream's position: for pf8bit a 256-entry table, pixels at
   // 1078, biClrUsed 256, biSizeImage filled in; rows bottom row first with row fill.
   void SaveToStream(TStream& stream) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/FshDirectory.h"
+#include "kit/KitCommit.h"
 #include "platform/FileStream.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/KitReading.h"
@@ -94,7 +95,7 @@ QJsonObject UnreadableJson(const std::string& file, const std::string& reason) {
   const std::string problem = KitFileProblem(file);
   return QJsonObject{{"file", QString::fromStdString(file)},
                      {"usable", false},
-                     {"problem", QString::fromStdString(problem.empty() ? reason : problem)},
+                     {"problem", QString::fromStdString(problem.empty() ? KitReadProblem(reason) : problem)},
                      {"layout_ok", false},
                      {"entries", QJsonArray()},
                      {"kit_range", QJsonArray()}};

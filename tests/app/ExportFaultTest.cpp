@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "tests/app/WindowTestSupport.h"
+#include "tests/support/ExportFaults.h"
 
 namespace apptest {
 namespace {
 
+using testsupport::ExportPhase;
 using testsupport::FileFaults;
 using testsupport::FileOperationSeen;
+using testsupport::FilesIn;
 
 struct FaultMode {
   PaletteSource source;
@@ -30,14 +33,6 @@ struct FaultMode {
 void PrintTo(const FaultMode& mode, std::ostream* out) {
   *out << (mode.source == PaletteSource::BmpPalette ? "BMP Palette, " : "Existing FSH Palette, ")
        << KitImageNames[static_cast<int>(mode.type)];
-}
-
-std::string Reason(FileOperation kind) { return testsupport::ErrorWords(testsupport::DistinctError(kind)); }
-
-std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-  std::set<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.insert(entry.path());
-  return files;
 }
 
 class ExportFault : public WindowTest, public testing::WithParamInterface<FaultMode> {
@@ -74,10 +69,6 @@ protected:
   std::filesystem::path kit;
 };
 
-// Where an operation falls in the export, by the opens before it: reading the kit for the
-// export, checking it again before the first write, or writing and reading back.
-enum class Phase { Reading, Checking, Writing };
-
 TEST_P(ExportFault, EveryFileOperationOfTheExportFailingInTurn) {
   const auto before = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   std::vector<FileOperationSeen> undisturbed;
@@ -85,14 +76,9 @@ TEST_P(ExportFault, EveryFileOperationOfTheExportFailingInTurn) {
   EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
   const auto result = testsupport::ReadBytes(kit);
   ASSERT_NE(result, before);
-  std::vector<Phase> phases;
-  int opens = 0;
-  for (const FileOperationSeen& op : undisturbed) {
-    ASSERT_EQ(op.fileName, kit.string());
-    opens += op.kind == FileOperation::Open;
-    phases.push_back(opens <= 1 ? Phase::Reading : opens == 2 ? Phase::Checking : Phase::Writing);
-  }
-  ASSERT_EQ(phases.back(), Phase::Writing);
+  for (const FileOperationSeen& op : undisturbed) ASSERT_EQ(op.fileName, kit.string());
+  const std::vector<ExportPhase> phases = testsupport::ExportPhases(undisturbed);
+  ASSERT_EQ(phases.back(), ExportPhase::Writing);
 
   const int count = int(undisturbed.size());
   for (const bool fromThereOn : {false, true})
@@ -107,33 +93,17 @@ TEST_P(ExportFault, EveryFileOperationOfTheExportFailingInTurn) {
       const std::string text = Shown();
       const auto after = testsupport::ReadBytes(kit);
       const auto saved = std::filesystem::path(kit.string() + ".original");
-      switch (phases[std::size_t(k - 1)]) {
-        case Phase::Reading:
-          EXPECT_EQ(text, "Cannot use " + kit.string() + " as a kit file: the file cannot be read (" +
-                              Reason(kind) + ").");
-          break;
-        case Phase::Checking:
-          EXPECT_EQ(text, "Could not write to " + kit.string() + ": " + Reason(kind) +
-                              ". Velmora wrote nothing to it.");
-          break;
-        case Phase::Writing:
-          if (!fromThereOn) {
-            EXPECT_EQ(text, "Could not write to " + kit.string() + ": " + Reason(kind) +
-                                ". The kit file was left as it was.");
-          } else {
-            // Nothing could be put back: the kit may hold part of the export, and the
-            // message names the new file that holds the original.
-            EXPECT_EQ(text, "Could not write to " + kit.string() + ": " + Reason(kind) +
-                                ". Putting its original bytes back failed too (" + Reason(FileOperation::Open) +
-                                "), so the kit file may be damaged. Its original bytes are saved in " +
-                                saved.string() + ".");
-            EXPECT_EQ(testsupport::ReadBytes(saved), before);
-            EXPECT_EQ(FilesIn(folder->Path()), (std::set<std::filesystem::path>{kit, saved}));
-            ExpectWindowIdle();
-            continue;
-          }
-          break;
+      const ExportPhase phase = phases[std::size_t(k - 1)];
+      if (phase == ExportPhase::Writing && fromThereOn) {
+        // Nothing could be put back: the kit may hold part of the export, and the message
+        // names the new file that holds the original.
+        EXPECT_EQ(text, testsupport::SavedOriginalText(kit.string(), kind, saved.string()));
+        EXPECT_EQ(testsupport::ReadBytes(saved), before);
+        EXPECT_EQ(FilesIn(folder->Path()), (std::set<std::filesystem::path>{kit, saved}));
+        ExpectWindowIdle();
+        continue;
       }
+      EXPECT_EQ(text, testsupport::FailedExportText(kit.string(), phase, kind));
       EXPECT_EQ(after, before) << "the kit holds part of the export";
       EXPECT_EQ(FilesIn(folder->Path()), std::set<std::filesystem::path>{kit});
       ExpectWindowIdle();

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,32 +26,9 @@ const char* const SampleKit = "kit/sample-kit.fsh";
 const std::string LeftAsItWas = "The kit file was left as it was.";
 const std::string NothingWritten = "Velmora wrote nothing to it.";
 
-// How a message words a failure of kind.
-std::string Reason(FileOperation kind) { return ErrorWords(DistinctError(kind)); }
-
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
-
-// Points the temporary folder at a folder of the test's own while it lives.
-class TempFolderScope {
-public:
-  explicit TempFolderScope(const std::filesystem::path& folder) {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TempFolderScope() {
-    if (old_)
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-  }
-  TempFolderScope(const TempFolderScope&) = delete;
-  TempFolderScope& operator=(const TempFolderScope&) = delete;
-
-private:
-  std::optional<std::string> old_;
-};
 
 class KitCommit : public testing::Test {
 protected:
@@ -185,7 +161,7 @@ TEST_F(KitCommit, EachOperationFailingLeavesTheKitAsItWas) {
     failed.insert(kind);
     EXPECT_EQ(result.Outcome, KitCommitOutcome::LeftAsItWas);
     EXPECT_EQ(result.Message,
-              CouldNotWrite(Reason(kind)) + " " + (k < writing ? NothingWritten : LeftAsItWas));
+              CouldNotWrite(DistinctReason(kind)) + " " + (k < writing ? NothingWritten : LeftAsItWas));
     EXPECT_EQ(ReadBytes(kit), original);
     EXPECT_TRUE(NewFiles().empty());
     Reset();
@@ -212,7 +188,7 @@ TEST_F(KitCommit, PuttingBackFailingAtAnyStepSavesTheOriginal) {
       failed.insert(kind);
       EXPECT_EQ(result.Outcome, KitCommitOutcome::SavedOriginal);
       EXPECT_EQ(result.SavedCopy, besideKit.string());
-      EXPECT_EQ(result.Message, PutBackFailed(Reason(kinds[std::size_t(k - 1)]), Reason(kind)) +
+      EXPECT_EQ(result.Message, PutBackFailed(DistinctReason(kinds[std::size_t(k - 1)]), DistinctReason(kind)) +
                                     " Its original bytes are saved in " + besideKit.string() + ".");
       EXPECT_EQ(ReadBytes(besideKit), original);
       EXPECT_EQ(NewFiles(), std::set<std::filesystem::path>{besideKit});
@@ -246,7 +222,7 @@ TEST_F(KitCommit, EveryOperationFailingFromOnePositionOn) {
       const KitCommitResult result = Commit([&](int n, const FileOperationSeen& op) {
         return n >= k && c.fails(op.fileName) ? DistinctError(op.kind) : 0;
       });
-      const std::string why = Reason(kind);
+      const std::string why = DistinctReason(kind);
       if (k < writing) {
         EXPECT_EQ(result.Outcome, KitCommitOutcome::LeftAsItWas);
         EXPECT_EQ(result.Message, CouldNotWrite(why) + " " + NothingWritten);
@@ -255,16 +231,16 @@ TEST_F(KitCommit, EveryOperationFailingFromOnePositionOn) {
       } else if (c.savedIn) {
         EXPECT_EQ(result.Outcome, KitCommitOutcome::SavedOriginal);
         EXPECT_EQ(result.SavedCopy, c.savedIn->string());
-        EXPECT_EQ(result.Message, PutBackFailed(why, Reason(FileOperation::Open)) +
+        EXPECT_EQ(result.Message, PutBackFailed(why, DistinctReason(FileOperation::Open)) +
                                       " Its original bytes are saved in " + c.savedIn->string() + ".");
         EXPECT_EQ(ReadBytes(*c.savedIn), original);
         EXPECT_EQ(NewFiles(), std::set<std::filesystem::path>{*c.savedIn});
       } else {
         EXPECT_EQ(result.Outcome, KitCommitOutcome::Lost);
         EXPECT_EQ(result.SavedCopy, "");
-        EXPECT_EQ(result.Message, PutBackFailed(why, Reason(FileOperation::Open)) +
+        EXPECT_EQ(result.Message, PutBackFailed(why, DistinctReason(FileOperation::Open)) +
                                       " Its original bytes could not be saved either (" +
-                                      Reason(FileOperation::Open) + ").");
+                                      DistinctReason(FileOperation::Open) + ").");
         EXPECT_TRUE(NewFiles().empty());
       }
       Reset();

@@ -241,6 +241,12 @@ void ExpectSameAsQt(const TBitmap& bitmap, const QtView& qt) {
   EXPECT_EQ(rows, qt.rows);
 }
 
+// bfOffBits of a BMP file.
+std::size_t PixelsAt(const std::vector<std::uint8_t>& bytes) {
+  return std::size_t(bytes[10]) | std::size_t(bytes[11]) << 8 | std::size_t(bytes[12]) << 16 |
+         std::size_t(bytes[13]) << 24;
+}
+
 // Every 8-bit picture decodes to what Qt's reader makes of it, from a file and from a
 // stream, into a fresh bitmap and into one that already holds a picture of its size.
 TEST(EightBit, DecodesAsQtReadsIt) {
@@ -280,6 +286,45 @@ TEST(EightBit, DecodesAsQtReadsIt) {
     stream.SetPosition(0);
     same.LoadFromStream(stream);
     ExpectSameAsQt(same, *qt);
+
+    // In two pieces of memory split anywhere, the rows read in place when the second piece
+    // holds them all, and through the device's reads otherwise.
+    const std::size_t pixelsAt = PixelsAt(bytes);
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, pixelsAt, pixelsAt + 1, bytes.size() / 2,
+                                    bytes.size()}) {
+      SCOPED_TRACE("split at " + std::to_string(split));
+      const std::size_t at = std::min(split, bytes.size());
+      TBitmap pieces;
+      pieces.LoadFromMemory(bytes.data(), at, bytes.data() + at, bytes.size() - at);
+      ExpectSameAsQt(pieces, *qt);
+      same.LoadFromMemory(bytes.data(), at, bytes.data() + at, bytes.size() - at);
+      ExpectSameAsQt(same, *qt);
+    }
+  }
+}
+
+// A cut-short picture in pieces is refused as the same bytes in a stream are.
+TEST(EightBit, PiecesRefuseWhatAStreamRefuses) {
+  std::vector<std::uint8_t> bytes = testsupport::BmpBytes(testsupport::Bmp8(16, 16));
+  bytes.resize(bytes.size() - 8);
+  TMemoryStream stream;
+  stream.Write(bytes.data(), std::int64_t(bytes.size()));
+  stream.SetPosition(0);
+  TBitmap fromStream;
+  std::string streamError;
+  try {
+    fromStream.LoadFromStream(stream);
+  } catch (const Exception& e) {
+    streamError = e.Message();
+  }
+  ASSERT_FALSE(streamError.empty());
+  TBitmap fromPieces;
+  const std::size_t at = PixelsAt(bytes);
+  try {
+    fromPieces.LoadFromMemory(bytes.data(), at, bytes.data() + at, bytes.size() - at);
+    ADD_FAILURE() << "a cut-short picture was decoded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), streamError);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -41,6 +42,18 @@ std::filesystem::path TempDir::Copy(const std::string& fixture, const std::strin
   return target;
 }
 
+TempFolderScope::TempFolderScope(const std::filesystem::path& folder) {
+  if (const char* old = std::getenv("TMPDIR")) old_ = old;
+  ::setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TempFolderScope::~TempFolderScope() {
+  if (old_)
+    ::setenv("TMPDIR", old_->c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+}
+
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path.string());
@@ -51,6 +64,12 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) files.insert(entry.path());
+  return files;
 }
 
 MessageBoxRecorder::MessageBoxRecorder() {
@@ -88,6 +107,8 @@ int DistinctError(FileOperation kind) {
 }
 
 std::string ErrorWords(int error) { return std::generic_category().message(error); }
+
+std::string DistinctReason(FileOperation kind) { return ErrorWords(DistinctError(kind)); }
 
 FileFaults::FileFaults(Rule rule) : rule_(std::move(rule)) {
   previous_ = SetFileFaultHandler([this](FileOperation kind, const std::string& fileName) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,23 @@ private:
   std::filesystem::path path_;
 };
 
+// Points the temporary folder (TMPDIR) at folder while it lives.
+class TempFolderScope {
+public:
+  explicit TempFolderScope(const std::filesystem::path& folder);
+  ~TempFolderScope();
+  TempFolderScope(const TempFolderScope&) = delete;
+  TempFolderScope& operator=(const TempFolderScope&) = delete;
+
+private:
+  std::optional<std::string> old_;
+};
+
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// Every file and folder below folder, to show that a command made or removed none.
+std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder);
 
 struct ShownMessage {
   std::string text;
@@ -64,6 +81,8 @@ const char* FileOperationName(FileOperation kind);
 int DistinctError(FileOperation kind);
 // The system's words for an error number.
 std::string ErrorWords(int error);
+// How a message words a failure of kind with its DistinctError.
+std::string DistinctReason(FileOperation kind);
 
 // Stands in for the file fault seam while it lives: keeps every file operation asked, in
 // order, and fails those that rule picks. rule gets the operation's number, counted from 1,

@@ -1,0 +1,297 @@
+// velmora-kit export's refusals, in the window's own words, and what --dry-run and --force
+// change; a refused kit or picture leaves every file as it was and the other kits are done.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tests/velmora-kit/KitCliSupport.h"
+#include "tests/velmora-kit/WindowSide.h"
+
+namespace kittest {
+namespace {
+
+using ExportRefusal = CliAndWindow;
+using ExportOptions = CliAndWindow;
+
+std::string NotExported(const std::filesystem::path& kit, const std::filesystem::path& picture) {
+  return kit.string() + ": Not exported: " + picture.string() + " cannot be used.";
+}
+
+// A kit that fails one of the four checks: the window's message, after the file's name.
+TEST_F(ExportRefusal, KitsThatFailTheChecksAreRefusedInTheWindowsWords) {
+  const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path(const testsupport::TempDir&)> make;
+  };
+  const Case cases[] = {
+      {"missing", [](const auto& d) { return d / "missing.fsh"; }},
+      {"a folder",
+       [](const auto& d) {
+         std::filesystem::create_directory(d / "folder.fsh");
+         return d / "folder.fsh";
+       }},
+      {"empty",
+       [](const auto& d) {
+         testsupport::WriteBytes(d / "empty.fsh", {});
+         return d / "empty.fsh";
+       }},
+      {"one byte short",
+       [&](const auto& d) {
+         testsupport::WriteBytes(d / "short.fsh", {sample.begin(), sample.end() - 1});
+         return d / "short.fsh";
+       }},
+      {"another signature",
+       [&](const auto& d) {
+         std::vector<std::uint8_t> bytes = sample;
+         bytes[1] = 'X';
+         testsupport::WriteBytes(d / "other.fsh", bytes);
+         return d / "other.fsh";
+       }},
+      {"longer than any kit file",
+       [&](const auto& d) {
+         testsupport::WriteBytes(d / "long.fsh", sample);
+         std::filesystem::resize_file(d / "long.fsh", std::uintmax_t(KitFileMaxSize) + 1);
+         return d / "long.fsh";
+       }},
+      {"not open for writing", [](const auto&) { return std::filesystem::path("/sys/devices/system/cpu/online"); }},
+  };
+  Load(testsupport::Fixture("bmpsuite/g/pal8.bmp"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir folder;
+    const auto kit = c.make(folder);
+    if (std::string(c.what) == "not open for writing") {
+      std::FILE* probe = std::fopen(kit.c_str(), "r+");
+      if (probe) std::fclose(probe);
+      if (probe || !std::filesystem::exists(kit)) continue;  // this user may write it
+    }
+    const bool isFile = std::filesystem::is_regular_file(kit);
+    const auto before = isFile ? testsupport::ReadBytes(kit) : std::vector<std::uint8_t>{};
+    const auto files = FilesIn(folder.Path());
+    const std::vector<std::string> window = WindowExportMessages(kit, PaletteSource::ExistingFshPalette);
+    ASSERT_EQ(window.size(), 1u);
+
+    for (const char* palette : {"kit", "front"}) {
+      const KitRun run = RunKit({"export", "--front", Good("pal8.bmp").string(), "--palette", palette, kit.string()});
+      EXPECT_EQ(run.status, 1) << Shown(run);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, kit.string() + ": " + window[0] + "\n");
+      EXPECT_EQ(FilesIn(folder.Path()), files);
+      if (isFile) {
+        EXPECT_EQ(testsupport::ReadBytes(kit), before);
+      }
+    }
+  }
+}
+
+// Every picture the window does not take as its working picture is refused with what the
+// window says on loading it; one that it takes is exported as the window exports it.
+TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
+  std::vector<std::filesystem::path> pictures;
+  for (const char* name : {"pal8rle.bmp", "pal8os2.bmp", "pal4.bmp", "pal4rle.bmp", "pal1.bmp", "rgb16.bmp",
+                           "rgb24.bmp", "rgb32bf.bmp"})
+    pictures.push_back(Good(name));
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::Fixture("bmpsuite/b")))
+    pictures.push_back(entry.path());
+  testsupport::TempDir other;
+  pictures.push_back(other / "missing.bmp");
+  std::filesystem::create_directory(other / "folder.bmp");
+  pictures.push_back(other / "folder.bmp");
+  QImage png(8, 8, QImage::Format_RGB32);
+  png.fill(qRgb(10, 200, 30));
+  ASSERT_TRUE(png.save(QString::fromStdString((other / "picture.png").string()), "png"));
+  pictures.push_back(other / "picture.png");
+  testsupport::WriteBytes(other / "text.bmp", {'B', 'M', 'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+  pictures.push_back(other / "text.bmp");
+
+  int refused = 0;
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.filename().string());
+    bool held = false;
+    const std::vector<std::string> said = WindowLoadMessages(picture, held);
+    const auto kit = KitCopy(picture.filename().string() + ".fsh");
+    const auto before = testsupport::ReadBytes(kit);
+    const auto files = FilesIn(dir.Path());
+    const KitRun run = RunKit({"export", "--front", picture.string(), kit.string()});
+
+    std::string expected;
+    for (const std::string& text : said) expected += picture.string() + ": " + text + "\n";
+    if (!held) {
+      ++refused;
+      ASSERT_FALSE(said.empty());
+      expected += NotExported(kit, picture) + "\n";
+      EXPECT_EQ(run.status, 1) << Shown(run);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, expected);
+      EXPECT_EQ(testsupport::ReadBytes(kit), before);
+      EXPECT_EQ(FilesIn(dir.Path()), files);
+    } else {
+      EXPECT_EQ(run.err, expected);
+      EXPECT_EQ(run.status, said.empty() ? 0 : 1) << Shown(run);
+      const auto windowKit = KitCopy(picture.filename().string() + ".window.fsh");
+      Export(windowKit, PaletteSource::ExistingFshPalette, static_cast<int>(KitImageType::Front));
+      EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
+    }
+  }
+  EXPECT_GE(refused, 8 + 4);  // the other depths, run-length pictures and no pictures at all
+}
+
+// The directory is read only to warn: with --force the export is the window's own.
+TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
+  std::vector<std::uint8_t> bytes = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  PutLittle(bytes, 16 + 8 * 1 + 4, 4, 11544 + 8);  // the back's entry
+  const auto kit = dir / "moved.fsh";
+  const auto windowKit = dir / "moved-window.fsh";
+  testsupport::WriteBytes(kit, bytes);
+  testsupport::WriteBytes(windowKit, bytes);
+  const std::string front = Good("pal8.bmp").string();
+
+  for (const bool dryRun : {false, true}) {
+    std::vector<std::string> args = {"export", "--front", front, kit.string()};
+    if (dryRun) args.push_back("--dry-run");
+    const KitRun refused = RunKit(args);
+    EXPECT_EQ(refused.status, 1) << Shown(refused);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, kit.string() +
+                               ": Not exported: the file's directory does not put back-64x64 where the fixed layout "
+                               "expects it (see velmora-kit info); give --force to export into it all the same.\n");
+    EXPECT_EQ(testsupport::ReadBytes(kit), bytes);
+  }
+
+  const KitRun forced = RunKit({"export", "--force", "--front", front, "--palette", "front", kit.string()});
+  EXPECT_EQ(forced.status, 0) << Shown(forced);
+  EXPECT_EQ(forced.err, "");
+  ExportInWindow(windowKit, {{Good("pal8.bmp"), PaletteSource::BmpPalette, KitImageType::Front}});
+  EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
+  EXPECT_NE(testsupport::ReadBytes(kit), bytes);
+}
+
+// --dry-run writes nothing anywhere and tells how many bytes the real export then changes.
+TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
+  testsupport::WriteBytes(dir / "colours.bmp", apptest::ManyColourBmp(90, 70));
+  QImage png(30, 20, QImage::Format_RGB32);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) png.setPixel(x, y, qRgb(8 * x, 12 * y, 255 - 8 * x));
+  ASSERT_TRUE(png.save(QString::fromStdString((dir / "picture.png").string()), "png"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"the front in the kit's colours", {"--front", Good("pal8.bmp").string()}, "front (3 levels)"},
+      {"three pictures, the back's colours first",
+       {"--front", Good("pal8.bmp").string(), "--back", Good("pal8gs.bmp").string(), "--sleeve",
+        Good("pal8w126.bmp").string(), "--palette", "back"},
+       "palette and back (3 levels), front (3 levels), sleeve (3 levels)"},
+      {"the sleeve in its own colours",
+       {"--sleeve", (dir / "colours.bmp").string(), "--palette", "sleeve"},
+       "palette and sleeve (3 levels)"},
+      {"a converted picture", {"--convert", "--back", (dir / "picture.png").string()}, "back (3 levels)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto kit = KitCopy(std::string(c.what) + ".fsh");
+    const auto before = testsupport::ReadBytes(kit);
+    const auto files = FilesIn(dir.Path());
+    std::vector<std::string> args = {"export", "--dry-run"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(kit.string());
+
+    const KitRun dry = RunKit(args);
+    ASSERT_EQ(dry.status, 0) << Shown(dry);
+    EXPECT_EQ(dry.err, "");
+    std::smatch match;
+    const std::regex line(std::regex_replace(kit.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                          ": would write (.*); ([0-9]+) bytes of the file would change\n");
+    ASSERT_TRUE(std::regex_match(dry.out, match, line)) << Shown(dry);
+    EXPECT_EQ(match[1].str(), c.written);
+    EXPECT_EQ(testsupport::ReadBytes(kit), before);
+    EXPECT_EQ(FilesIn(dir.Path()), files);
+
+    args.erase(args.begin() + 1);
+    const KitRun real = RunKit(args);
+    ASSERT_EQ(real.status, 0) << Shown(real);
+    EXPECT_EQ(real.out, kit.string() + ": wrote " + c.written + "\n");
+    const std::size_t changed = DifferingBytes(before, testsupport::ReadBytes(kit));
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(std::to_string(changed), match[2].str());
+  }
+
+  // Over several kits, one refused: still nothing written.
+  const auto kit = KitCopy("several.fsh");
+  const auto before = testsupport::ReadBytes(kit);
+  const KitRun run = RunKit({"export", "--dry-run", "--front", Good("pal8.bmp").string(), kit.string(),
+                          (dir / "missing.fsh").string(), kit.string()});
+  EXPECT_EQ(run.status, 1) << Shown(run);
+  EXPECT_EQ(Lines(run.out).size(), 2u) << Shown(run);
+  EXPECT_EQ(Lines(run.err).size(), 1u) << Shown(run);
+  EXPECT_EQ(testsupport::ReadBytes(kit), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.fsh"));
+}
+
+// Each kit is done on its own, from the pictures loaded afresh, as the window would do it
+// into that kit alone; refused ones are named and left, and the status tells of them.
+TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
+  const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  std::vector<std::uint8_t> reversed = sample;  // another kit range: the cube backwards
+  for (int k = 0; k < 64; ++k)
+    for (int b = 0; b < 4; ++b)
+      reversed[std::size_t(KitPaletteOffset) + 4 * std::size_t(192 + k) + std::size_t(b)] =
+          sample[std::size_t(KitPaletteOffset) + 4 * std::size_t(255 - k) + std::size_t(b)];
+  const auto first = KitCopy("first.fsh");
+  const auto second = dir / "second.fsh";
+  const auto shortKit = dir / "short.fsh";
+  const auto missing = dir / "missing.fsh";
+  testsupport::WriteBytes(second, reversed);
+  testsupport::WriteBytes(shortKit, {sample.begin(), sample.begin() + 100});
+
+  const KitRun run = RunKit({"export", "--front", Good("pal8.bmp").string(), "--back", Good("pal8gs.bmp").string(),
+                          "--palette", "front", first.string(), missing.string(), second.string(),
+                          shortKit.string()});
+  EXPECT_EQ(run.status, 1) << Shown(run);
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{first.string() + ": wrote palette and front (3 levels), back (3 levels)",
+                                                     second.string() + ": wrote palette and front (3 levels), back (3 levels)"}));
+  EXPECT_EQ(Lines(run.err),
+            (std::vector<std::string>{
+                missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
+                shortKit.string() + ": Cannot use " + shortKit.string() +
+                    " as a kit file: the file is 100 bytes long, shorter than a kit file (24216 bytes)."}));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(testsupport::ReadBytes(shortKit).size(), 100u);
+
+  const std::vector<WindowStep> steps = {{Good("pal8.bmp"), PaletteSource::BmpPalette, KitImageType::Front},
+                                         {Good("pal8gs.bmp"), PaletteSource::ExistingFshPalette, KitImageType::Back}};
+  const auto firstWindow = KitCopy("first-window.fsh");
+  const auto secondWindow = dir / "second-window.fsh";
+  testsupport::WriteBytes(secondWindow, reversed);
+  ExportInWindow(firstWindow, steps);
+  ExportInWindow(secondWindow, steps);
+  EXPECT_EQ(testsupport::ReadBytes(first), testsupport::ReadBytes(firstWindow));
+  EXPECT_EQ(testsupport::ReadBytes(second), testsupport::ReadBytes(secondWindow));
+
+  // A picture refused: every kit is refused with it, and none is written.
+  const auto third = KitCopy("third.fsh");
+  const KitRun picture = RunKit({"export", "--front", Good("pal8.bmp").string(), "--back", Good("rgb24.bmp").string(),
+                              third.string(), missing.string()});
+  EXPECT_EQ(picture.status, 1) << Shown(picture);
+  EXPECT_EQ(picture.out, "");
+  EXPECT_EQ(Lines(picture.err),
+            (std::vector<std::string>{
+                Good("rgb24.bmp").string() + ": Only 8 bit images.May not work properly",
+                NotExported(third, Good("rgb24.bmp")),
+                missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist."}));
+  EXPECT_EQ(testsupport::ReadBytes(third), sample);
+}
+
+}  // namespace
+}  // namespace kittest

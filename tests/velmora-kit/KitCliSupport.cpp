@@ -1,0 +1,61 @@
+#include "tests/velmora-kit/KitCliSupport.h"
+
+#include <QStringList>
+
+#include <sstream>
+
+#include "velmora-kit/VelmoraKit.h"
+
+namespace kittest {
+
+KitRun RunKit(const std::vector<std::string>& args) {
+  QStringList arguments{"velmora-kit"};
+  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  std::ostringstream out, err;
+  KitRun run;
+  run.status = kitcli::RunVelmoraKit(arguments, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::string Shown(const KitRun& run) {
+  return "status " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void ExpectUsageError(const KitRun& run, const std::string& command) {
+  EXPECT_EQ(run.status, 2) << Shown(run);
+  EXPECT_EQ(run.out, "") << Shown(run);
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_GE(lines.size(), 2u) << Shown(run);
+  const std::string prefix = command.empty() ? "velmora-kit: " : "velmora-kit " + command + ": ";
+  EXPECT_EQ(lines[0].substr(0, prefix.size()), prefix) << Shown(run);
+  const std::string usage = "usage: velmora-kit " + (command.empty() ? "<command>" : command) + " ";
+  EXPECT_EQ(lines[1].substr(0, usage.size()), usage) << Shown(run);
+}
+
+std::uint32_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes.at(at + std::size_t(i));
+  return value;
+}
+
+void PutLittle(std::vector<std::uint8_t>& bytes, std::size_t at, int count, std::uint32_t value) {
+  for (int i = 0; i < count; ++i) bytes.at(at + std::size_t(i)) = std::uint8_t(value >> (8 * i));
+}
+
+std::size_t DifferingBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) differing += a[i] != b[i];
+  return differing;
+}
+
+}  // namespace kittest
