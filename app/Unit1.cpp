@@ -16,7 +16,15 @@ void TForm1::FormCreate(TObject*) { ComboBox1->SetItemIndex(static_cast<int>(Kit
 void TForm1::BitBtn1Click(TObject*) {
   if (Busy) return;
   if (!OpenDialog1->Execute()) return;
-  LoadPicture(WorkImage, *Image1->Picture()->Bitmap(), OpenDialog1->FileName());
+  OpenPicture(OpenDialog1->FileName());
+}
+
+void TForm1::FormDropFile(TObject*, const std::string& FileName) { OpenPicture(FileName); }
+
+void TForm1::OpenPicture(const std::string& fileName) {
+  if (Busy) return;
+  OpenDialog1->SetFileName(fileName);
+  LoadPicture(WorkImage, *Image1->Picture()->Bitmap(), fileName);
 }
 
 void TForm1::BitBtn3Click(TObject*) { ExportKit(*this); }

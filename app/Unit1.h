@@ -2,6 +2,8 @@
 // Velmora's main window: load a picture, choose the image type and the palette source,
 // export into a kit file. Its layout is the stored description Unit1.ui.
 
+#include <string>
+
 #include "image/GBitmap.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -16,15 +18,23 @@ public:
   void FormCreate(TObject* Sender);
   void BitBtn1Click(TObject* Sender);
   void BitBtn3Click(TObject* Sender);
+  void FormDropFile(TObject* Sender, const std::string& FileName);
 
   BEGIN_HANDLERS(TForm1)
     HANDLER(FormCreate)
     HANDLER(BitBtn1Click)
     HANDLER(BitBtn3Click)
+    HANDLER(FormDropFile)
   END_HANDLERS
+
+  // The load command for a chosen name, whether from the dialog, the command line or a drop;
+  // the dialog then starts with that name. Refused while an export runs.
+  void OpenPicture(const std::string& fileName);
 
   // The window stays open while an export runs; a close asked for meanwhile comes after it.
   bool CloseQuery() override;
+  // A file dragged over the window while an export runs is refused, as "&Load Picture" is.
+  bool DropQuery() override { return !Busy; }
 
   GBitmap WorkImage;
   // True while an export works on WorkImage. Its colour reduction lets clicks through, so

@@ -1,11 +1,22 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "platform/Forms.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!commandLine.valid) {
+    std::fprintf(stderr, "%s\n", UsageText);
+    return UsageExitStatus;
+  }
   try {
     Application->Initialize();
     Application->SetTitle("Velmora");
     Application->CreateForm(Form1);
+    OpenFromCommandLine(*Form1, commandLine);
     Application->Run();
   } catch (const Exception& exception) {
     Application->ShowException(exception);

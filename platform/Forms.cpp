@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "platform/Controls.h"
+#include "platform/FileDrop.h"
 #include "platform/QtSupport.h"
 
 namespace {
@@ -26,6 +29,7 @@ constexpr const char* IconProperty = "Icon";
 constexpr const char* TabOrderProperty = "TabOrder";
 constexpr const char* EventPrefix = "On";
 constexpr const char* OnCreateEvent = "OnCreate";
+constexpr const char* OnDropFileEvent = "OnDropFile";
 
 // Border styles that keep the window at its size.
 constexpr const char* FixedBorderStyles[] = {"bsSingle", "bsDialog", "bsToolWindow"};
@@ -34,6 +38,12 @@ constexpr const char* MinimizeIcon = "biMinimize";
 constexpr const char* MaximizeIcon = "biMaximize";
 
 const char* const QtApplicationName = "velmora";
+
+// The descriptions' font sizes are points at the pixels per inch their windows were laid out
+// at; their dialog font is the classic one of that time.
+constexpr double DesignPixelsPerInch = 96;
+constexpr double PointsPerInch = 72;
+constexpr const char* DesignedDialogFont = "MS Sans Serif";
 
 // The events a control's description can bind, and how.
 struct EventBinding {
@@ -86,6 +96,34 @@ void CollectTabChain(QWidget* parent, std::vector<QWidget*>& chain) {
   }
 }
 
+// Held in pixels, a described font keeps its size against the controls whatever the screen's
+// dots per inch, and scales with them: 8 points become the 11 pixels they were designed as.
+// Parents come before their children, so a child that inherits its size is already done.
+void HoldFontSizesInPixels(QWidget* form) {
+  QList<QWidget*> widgets = form->findChildren<QWidget*>();
+  widgets.prepend(form);
+  for (QWidget* widget : widgets) {
+    QFont font = widget->font();
+    if (font.pixelSize() > 0 || font.pointSizeF() <= 0) continue;
+    font.setPixelSize(qRound(font.pointSizeF() * DesignPixelsPerInch / PointsPerInch));
+    widget->setFont(font);
+  }
+}
+
+// Accepts a drag or drop that brings one file to open, as a copy, so that the source never
+// deletes what it offered; refuses anything else. Returns the file's name when accepted.
+std::optional<std::string> TakeDrop(QDropEvent* event, bool wanted) {
+  std::optional<std::string> file;
+  if (wanted && event->mimeData()) file = DroppedFile(*event->mimeData());
+  if (file && (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return file;
+  }
+  event->ignore();
+  return std::nullopt;
+}
+
 QIcon IconFrom(const QVariant& value) {
   if (value.canConvert<QIcon>()) return value.value<QIcon>();
   if (value.canConvert<QPixmap>()) return QIcon(value.value<QPixmap>());
@@ -119,16 +157,21 @@ void TForm::AfterConstruction() {
 }
 
 void TForm::ApplyDescription(const THandlerResolver& resolve) {
-  const auto handlerFor = [&](const QObject* owner, const QVariant& name) {
+  // The handler named, of the kind that the event takes.
+  const auto bind = [&](const QObject* owner, const QVariant& name, auto kind) {
     const std::string handler = FromQString(name.toString());
-    TNotifyEvent bound = resolve(handler);
+    auto bound = resolve(handler).*kind;
     if (!bound)
       DescriptionError(DescribedName(owner) + " names the handler \"" + handler +
                        "\", which the form does not have");
     return bound;
   };
+  const auto handlerFor = [&](const QObject* owner, const QVariant& name) {
+    return bind(owner, name, &TBoundHandler::Notify);
+  };
 
   // The window itself.
+  HoldFontSizesInPixels(this);
   const QVariant left = property(LeftProperty), top = property(TopProperty);
   if (left.isValid() || top.isValid()) move(left.toInt(), top.toInt());
   const QVariant icons = property(BorderIconsProperty);
@@ -152,6 +195,8 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
   if (icon.isValid()) setWindowIcon(IconFrom(icon));
   const QVariant onCreate = property(OnCreateEvent);
   if (onCreate.isValid()) onCreate_ = handlerFor(this, onCreate);
+  const QVariant onDropFile = property(OnDropFileEvent);
+  if (onDropFile.isValid()) SetOnDropFile(bind(this, onDropFile, &TBoundHandler::DropFile));
 
   // The controls: their own settings, then their events.
   const QList<QObject*> descendants = findChildren<QObject*>();
@@ -171,6 +216,34 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
   std::vector<QWidget*> chain;
   CollectTabChain(this, chain);
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::SetOnDropFile(TDropFileEvent handler) {
+  onDropFile_ = std::move(handler);
+  setAcceptDrops(bool(onDropFile_));
+}
+
+bool TForm::WantsDrop() {
+  if (!onDropFile_) return false;
+  bool allowed = false;
+  Application->HandleEvent([&] { allowed = DropQuery(); });
+  return allowed;
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) { TakeDrop(event, WantsDrop()); }
+void TForm::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event, WantsDrop()); }
+
+void TForm::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> file = TakeDrop(event, WantsDrop());
+  if (!file) return;
+  // Handed over once the drop has ended: the file manager waits for its end, and would hang
+  // behind any message box the handler shows.
+  QMetaObject::invokeMethod(
+      this,
+      [this, name = *file] {
+        if (onDropFile_) Application->HandleEvent([&] { onDropFile_(this, name); });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
@@ -216,12 +289,15 @@ bool DisplayMissing() {
 #endif
 }
 
-// The window descriptions name the classic 8-point dialog font; where it is missing, fonts of
-// the same widths keep the captions inside their controls.
+// The descriptions name the classic 8-point dialog font, which Linux lacks. Its stand-in
+// keeps the design's 11 pixels and a line no taller than its 13, and is narrower: Qt's
+// controls leave their texts less room (a closed list's frame and arrow take 27 of its 129
+// pixels). Of Debian's fonts, Liberation Sans Narrow (Arial Narrow's widths) is the sans
+// serif that fits every text; Liberation Sans, Carlito and DejaVu Sans Condensed cut the
+// longest list item.
 void SubstituteDialogFont() {
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                              QStringLiteral("Arial")});
+  QFont::insertSubstitutions(QString::fromLatin1(DesignedDialogFont),
+                             {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // unit, compiled by uic (velmora_add_forms in platform/VelmoraForms.cmake). Our controls
 // appear in it as custom widgets. Qt's own properties hold geometry, texts, fonts, combo
 // box items and frame shapes; the settings Qt has no property for are dynamic properties
-// with the names the window code uses: Left, Top, BorderStyle, BorderIcons, Icon and
-// OnCreate on the form; TabOrder, Visible, Color, FontColor, Transparent, ItemIndex,
+// with the names the window code uses: Left, Top, BorderStyle, BorderIcons, Icon, OnCreate
+// and OnDropFile on the form; TabOrder, Visible, Color, FontColor, Transparent, ItemIndex,
 // Items, Columns, Glyph, SimpleText, Stretch, Filter, InitialDir and OnClick on controls.
 //
 // A form class names its controls through the generated Ui class and lists its handlers:
@@ -16,16 +16,19 @@
 //     explicit TForm1(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
 //     void FormCreate(TObject* Sender);
 //     void BitBtn1Click(TObject* Sender);
+//     void FormDropFile(TObject* Sender, const std::string& FileName);
 //     BEGIN_HANDLERS(TForm1)
 //       HANDLER(FormCreate)
 //       HANDLER(BitBtn1Click)
+//       HANDLER(FormDropFile)
 //     END_HANDLERS
 //   };
 //
 // LoadDescription builds the controls, applies the dynamic properties and binds every
-// OnClick/OnCreate name to the listed member of that name; an unknown name raises
-// Exception. Every handler runs through TApplication::HandleEvent, which shows an escaping
-// exception with ShowException, so no exception crosses Qt's event loop.
+// OnClick/OnCreate/OnDropFile name to the listed member of that name; an unknown name, or
+// a member of the other kind, raises Exception. Every handler runs through
+// TApplication::HandleEvent, which shows an escaping exception with ShowException, so no
+// exception crosses Qt's event loop.
 
 #include <QWidget>
 
@@ -42,6 +45,7 @@ class QApplication;
 
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TDropFileEvent = std::function<void(TObject* Sender, const std::string& FileName)>;
 
 // What owns a form: the application object.
 class TComponent {
@@ -52,13 +56,23 @@ public:
   TComponent& operator=(const TComponent&) = delete;
 };
 
+// The handler that a description names, bound to the form: the member of its kind is set.
+struct TBoundHandler {
+  TNotifyEvent Notify;
+  TDropFileEvent DropFile;
+};
 // Finds the handler that a description names; an empty result when there is none.
-using THandlerResolver = std::function<TNotifyEvent(const std::string& name)>;
+using THandlerResolver = std::function<TBoundHandler(const std::string& name)>;
 
 template <class Form>
 struct THandlerEntry {
+  using NotifyMethod = void (Form::*)(TObject*);
+  using DropFileMethod = void (Form::*)(TObject*, const std::string&);
+  THandlerEntry(const char* name, NotifyMethod method) : Name(name), Notify(method) {}
+  THandlerEntry(const char* name, DropFileMethod method) : Name(name), DropFile(method) {}
   const char* Name;
-  void (Form::*Method)(TObject*);
+  NotifyMethod Notify = nullptr;
+  DropFileMethod DropFile = nullptr;
 };
 
 #define BEGIN_HANDLERS(FormClass)                                                     \
@@ -84,6 +98,13 @@ public:
 
   TNotifyEvent OnCreate() const { return onCreate_; }
   void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
+  // One local file dropped on the window, by name. While a handler is set and DropQuery
+  // allows it, the window takes such a drop (offered as a copy) and refuses any other:
+  // several files, text, a remote address, a folder. The handler runs from the message
+  // loop once the drop has ended.
+  TDropFileEvent OnDropFile() const { return onDropFile_; }
+  void SetOnDropFile(TDropFileEvent handler);
+
   // Runs OnCreate once, through the application's event dispatch. CreateForm calls it
   // after construction; a form constructed directly calls it itself.
   void AfterConstruction();
@@ -94,6 +115,9 @@ public:
   bool SaveImage(const std::string& fileName);
   // Asked before the window closes; false keeps it open.
   virtual bool CloseQuery() { return true; }
+  // Asked while a file is dragged over the window and when it is dropped; false refuses it
+  // for now, as a disabled control would.
+  virtual bool DropQuery() { return true; }
 
 protected:
   // Builds the form from its description (the generated Ui class that Form derives from)
@@ -101,21 +125,35 @@ protected:
   template <class Form>
   void LoadDescription(Form* self) {
     self->setupUi(self);
-    ApplyDescription([self](const std::string& name) -> TNotifyEvent {
-      for (const auto& entry : Form::PublishedHandlers())
-        if (name == entry.Name)
-          return [self, method = entry.Method](TObject* sender) { (self->*method)(sender); };
-      return {};
+    ApplyDescription([self](const std::string& name) {
+      TBoundHandler bound;
+      for (const auto& entry : Form::PublishedHandlers()) {
+        if (name != entry.Name) continue;
+        if (entry.Notify)
+          bound.Notify = [self, method = entry.Notify](TObject* sender) { (self->*method)(sender); };
+        if (entry.DropFile)
+          bound.DropFile = [self, method = entry.DropFile](TObject* sender, const std::string& file) {
+            (self->*method)(sender, file);
+          };
+      }
+      return bound;
     });
   }
   void ApplyDescription(const THandlerResolver& resolve);
 
   // Closing the main form ends Run's message loop.
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
+  // A handler is set and DropQuery allows a drop now.
+  bool WantsDrop();
+
   TComponent* owner_;
   TNotifyEvent onCreate_;
+  TDropFileEvent onDropFile_;
   bool created_ = false;
 };
 

@@ -6,8 +6,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # fonts-liberation, not fonts-liberation2: only the first has Liberation Sans Narrow, the
+  # stand-in for the window's dialog font.
   fonts-dejavu-core fonts-liberation
   xvfb xauth
+  desktop-file-utils
   clang libclang-rt-14-dev
 )
 

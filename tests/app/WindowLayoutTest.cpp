@@ -67,7 +67,8 @@ TEST_F(MainWindow, TextsFontsAndColours) {
   EXPECT_EQ(form->OpenDialog1->InitialDir(), "e:\\devavod");
   EXPECT_EQ(form->SaveDialog1->Filter(), "Fsh files|*.fsh|All Files|*.*");
 
-  EXPECT_EQ(form->font().pointSize(), 8);
+  EXPECT_EQ(form->font().family(), "MS Sans Serif");
+  EXPECT_EQ(form->font().pixelSize(), 11);  // height -11: 8 points at 96 dots per inch
   EXPECT_FALSE(form->BitBtn1->font().bold());
   EXPECT_FALSE(form->StatusBar1->font().bold());
   EXPECT_TRUE(form->BitBtn3->font().bold());

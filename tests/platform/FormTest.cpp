@@ -67,12 +67,16 @@ TEST(Form, ControlsHaveTheirDescribedGeometryAndTexts) {
 TEST(Form, FontsColoursAndBorder) {
   auto form = NewForm();
   EXPECT_EQ(form->font().family(), "DejaVu Sans");
-  EXPECT_EQ(form->font().pointSize(), 8);
+  // Described in points at 96 dots per inch, held in pixels: 8 points are 11, the 10 points
+  // of BitBtn2's own font 13; Label1 takes the window's size with its own weight.
+  EXPECT_EQ(form->font().pixelSize(), 11);
   EXPECT_FALSE(form->BitBtn1->font().bold());
   EXPECT_EQ(form->BitBtn1->font().family(), "DejaVu Sans");
+  EXPECT_EQ(form->BitBtn1->font().pixelSize(), 11);
   EXPECT_TRUE(form->BitBtn2->font().bold());
+  EXPECT_EQ(form->BitBtn2->font().pixelSize(), 13);
   EXPECT_TRUE(form->Label1->font().bold());
-  EXPECT_EQ(form->Label1->font().pointSize(), 8);
+  EXPECT_EQ(form->Label1->font().pixelSize(), 11);
 
   EXPECT_FALSE(form->Label1->Visible());
   EXPECT_FALSE(form->Label1->Transparent());

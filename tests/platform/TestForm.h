@@ -22,17 +22,24 @@ public:
     calls.push_back("BitBtn2Click finished");
   }
 
+  void FormDropFile(TObject* Sender, const std::string& FileName) {
+    calls.push_back("FormDropFile:" + Name(Sender) + ":" + FileName);
+  }
+
   BEGIN_HANDLERS(TTestForm)
     HANDLER(FormCreate)
     HANDLER(BitBtn1Click)
     HANDLER(BitBtn2Click)
+    HANDLER(FormDropFile)
   END_HANDLERS
 
   bool CloseQuery() override { return allowClose; }
+  bool DropQuery() override { return allowDrop; }
 
   std::vector<std::string> calls;
   bool throwIn2 = true;
   bool allowClose = true;
+  bool allowDrop = true;
 
 private:
   static std::string Name(TObject* sender) { return sender ? sender->objectName().toStdString() : "null"; }
