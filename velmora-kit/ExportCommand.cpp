@@ -65,8 +65,10 @@ int RunExport(const QStringList& arguments, Console& console) {
   request.Force = parser.isSet(force);
 
   StopSignals stops;
-  ExportKits(request, kits, console);
-  if (parser.isSet(watch) && !StopSignals::Asked()) WatchAndExport(request, kits, console);
+  if (parser.isSet(watch))
+    WatchAndExport(request, kits, console);
+  else
+    ExportKits(request, kits, console);
   return Status(console);
 }
 

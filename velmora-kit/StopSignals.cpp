@@ -25,6 +25,11 @@ void OnSignal(int) {
 StopSignals::StopSignals() {
   asked = false;
   if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
+  // A signal of an earlier command in this process must not end this one.
+  char stale[64];
+  if (wakeUp[0] >= 0)
+    while (::read(wakeUp[0], stale, sizeof stale) > 0) {
+    }
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);

@@ -44,6 +44,9 @@ void WatchAndExport(const ExportRequest& request, const QStringList& kits, Conso
     watcher.addPath(file);
     watcher.addPath(QFileInfo(file).absolutePath());  // sees a file saved by renaming
   }
+  // The first export comes after the stamps, so that a save during it is seen.
+  ExportKits(request, kits, console);
+  if (StopSignals::Asked()) return;
   console.out << "Watching " << stamps.size() << (stamps.size() == 1 ? " picture" : " pictures")
               << "; Ctrl+C ends." << std::endl;
 

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -207,6 +208,35 @@ TEST(Stop, ABatchEndsAfterTheKitInProgress) {
   const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   EXPECT_EQ(testsupport::ReadBytes(second), sample);
   EXPECT_EQ(testsupport::ReadBytes(third), sample);
+}
+
+// A stop that ended one command must not end the next one run in the same process: the
+// watch still exports again on a save and stops only on a signal of its own.
+TEST(Stop, AnEarlierStopDoesNotEndTheNextWatch) {
+  testsupport::TempDir dir;
+  const auto kit = dir.Copy(SampleKit, "kit.fsh"), other = dir.Copy(SampleKit, "other.fsh");
+  const auto picture = dir.Copy(apptest::Pal8, "picture.bmp");
+  bool rewritten = false, stopped = false;
+  testsupport::FileFaults faults([&](int, const testsupport::FileOperationSeen& op) {
+    if (op.kind == FileOperation::Write && (!stopped || rewritten)) {
+      if (stopped) rewritten = false;
+      stopped = true;
+      std::raise(SIGTERM);
+    }
+    return 0;
+  });
+  ASSERT_EQ(RunKit({"export", "--front", picture.string(), other.string(), kit.string()}).status, 1);
+
+  stopped = true;
+  QTimer::singleShot(0, [&] {
+    testsupport::WriteBytes(picture, testsupport::ReadBytes(testsupport::Fixture("bmpsuite/g/pal8gs.bmp")));
+    rewritten = true;
+  });
+  const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), kit.string()});
+  EXPECT_EQ(run.status, 0) << Shown(run);
+  EXPECT_EQ(run.out, kit.string() + ": wrote front (3 levels)\nWatching 1 picture; Ctrl+C ends.\n" +
+                         "picture.bmp changed: exporting again\n" + kit.string() +
+                         ": wrote front (3 levels)\nStopped watching.\n");
 }
 
 }  // namespace
