@@ -96,14 +96,6 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
   return count;
 }
 
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == TSeekOrigin::soCurrent) base = position_;
-  if (origin == TSeekOrigin::soEnd) base = Size();
-  position_ = std::max<std::int64_t>(0, base + offset);
-  return position_;
-}
-
 std::int64_t TFileStream::Size() const {
   struct stat status {};
   const std::int64_t onDisk = fd_ >= 0 && ::fstat(fd_, &status) == 0 ? std::int64_t(status.st_size) : 0;

@@ -20,7 +20,7 @@ public:
   virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
   // Moves the position; returns the new position. A negative result is never returned:
   // a move before the start lands on 0.
-  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
   virtual std::int64_t Size() const = 0;
 
   std::int64_t Position() const { return position_; }
@@ -34,7 +34,6 @@ class TMemoryStream final : public TStream {
 public:
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
 
   const std::uint8_t* Memory() const { return data_.data(); }

@@ -27,6 +27,20 @@ struct Picture {
 
 // Loads afresh, as a new load in the window would. False when it is refused; the reason
 // has been reported.
+// Runs work; what it raises is told about file, as the window shows it, and gives false.
+template <typename Work>
+bool Reported(Console& console, const std::string& file, Work work) {
+  try {
+    work();
+    return true;
+  } catch (const Exception& e) {
+    Fail(console, file, e.Message());
+  } catch (const std::bad_alloc&) {
+    Fail(console, file, OutOfMemoryText);
+  }
+  return false;
+}
+
 bool Load(const std::string& file, bool convert, Picture& picture, Console& console) {
   QTemporaryFile converted;
   std::string path = file;
@@ -35,15 +49,7 @@ bool Load(const std::string& file, bool convert, Picture& picture, Console& cons
     path = converted.fileName().toStdString();
   }
   MessagesAbout messages(console, file);
-  try {
-    LoadPicture(picture.image, picture.preview, path);
-  } catch (const Exception& e) {
-    Fail(console, file, e.Message());
-    return false;
-  } catch (const std::bad_alloc&) {
-    Fail(console, file, OutOfMemoryText);
-    return false;
-  }
+  if (!Reported(console, file, [&] { LoadPicture(picture.image, picture.preview, path); })) return false;
   if (!picture.image.Pixels && messages.Shown() == 0) Fail(console, file, CannotOpenFileMessage(file));
   return picture.image.Pixels != nullptr;
 }
@@ -90,15 +96,7 @@ bool ExportKit(const ExportRequest& request, const std::string& kit, Console& co
     KitExportJob job{picture.image, picture.preview, [&] { return int(step.source); },
                      [&] { return int(step.type); }, {}, {}};
     KitExportPlan plan;
-    try {
-      plan = PrepareKitExport(job, result);
-    } catch (const Exception& e) {
-      Fail(console, file, e.Message());
-      return false;
-    } catch (const std::bad_alloc&) {
-      Fail(console, file, OutOfMemoryText);
-      return false;
-    }
+    if (!Reported(console, file, [&] { plan = PrepareKitExport(job, result); })) return false;
     writes.insert(writes.end(), plan.Writes.begin(), plan.Writes.end());
     written += (written.empty() ? "" : ", ") + DescribePlan(plan);
   }
