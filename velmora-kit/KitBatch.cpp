@@ -25,8 +25,6 @@ struct Picture {
   TBitmap preview;
 };
 
-// Loads afresh, as a new load in the window would. False when it is refused; the reason
-// has been reported.
 // Runs work; what it raises is told about file, as the window shows it, and gives false.
 template <typename Work>
 bool Reported(Console& console, const std::string& file, Work work) {
@@ -41,6 +39,8 @@ bool Reported(Console& console, const std::string& file, Work work) {
   return false;
 }
 
+// Loads afresh, as a new load in the window would. False when it is refused; the reason
+// has been reported.
 bool Load(const std::string& file, bool convert, Picture& picture, Console& console) {
   QTemporaryFile converted;
   std::string path = file;
