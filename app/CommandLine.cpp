@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/Unit1.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine commandLine;

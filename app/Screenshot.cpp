@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "kit/Export.h"
+#include "app/Export.h"
 #include "kit/Fsh.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

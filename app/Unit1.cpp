@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "kit/Export.h"
+#include "app/Export.h"
 #include "kit/Fsh.h"
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"

@@ -4,7 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 int main(int argc, char** argv) {
   const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

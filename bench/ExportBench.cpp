@@ -15,9 +15,9 @@
 
 #include "app/Unit1.h"
 #include "bench/BenchSummary.h"
-#include "kit/Export.h"
+#include "app/Export.h"
 #include "kit/Fsh.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <QtGlobal>
 
 #include "fuzz/Require.h"
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "platform/Graphics.h"
+#include "platform/gui/QtPictures.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // Qt's reader warns about every odd colour index; per input that is only noise.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  InstallQtPictureDecoder();
   return 0;
 }
 

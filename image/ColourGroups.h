@@ -12,7 +12,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/PixelValues.h"
 
 inline constexpr int EntrySetWordBits = 64;

@@ -2,7 +2,7 @@
 // The colour step of an export in each palette mode, with one pass over the pixels to count
 // them (when the mode needs counts at all) and one to renumber them.
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/GBitmap.h"
 
 // "BMP Palette": leaves the very palette and pixel bytes that CompactPalette(image, 0),

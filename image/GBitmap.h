@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 
 class TStream;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/GBitmap.h"
 
 // Reads the 256-entry palette of a kit file. False when the file cannot be opened or ends

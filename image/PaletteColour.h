@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 
 // More than any distance, so the first candidate of a nearest-colour search always wins.
 inline constexpr std::int32_t SearchStartDistance = 16581375;  // 255 cubed

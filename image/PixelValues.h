@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/GBitmap.h"
 
 using ValueCounts = std::array<std::uint32_t, PaletteEntries>;

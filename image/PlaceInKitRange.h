@@ -1,7 +1,7 @@
 #pragma once
 // Moving a reduced picture into the kit range of the palette.
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/GBitmap.h"
 #include "image/PixelValues.h"
 

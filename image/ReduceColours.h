@@ -1,7 +1,7 @@
 #pragma once
 // Merging near colours of a picture's own palette until it fits the kit range.
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/GBitmap.h"
 #include "image/PixelValues.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Ordering the colour table by brightness.
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "image/GBitmap.h"
 #include "image/PixelValues.h"
 

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "image/BmpTypes.h"
+#include "image/KitRange.h"
+#include "platform/Bmp.h"
 
 enum class KitImageType { Front = 0, Back = 1, Sleeve = 2 };
 // By KitImageType: how files and commands name the images.
@@ -38,9 +39,6 @@ inline constexpr std::array<KitSlot, 9> KitLayout = {{
     {KitImageType::Sleeve, 2, 16, 12, 24024},
 }};
 
-inline constexpr std::int32_t KitPaletteOffset = 10120;
-inline constexpr std::int32_t KitPaletteBytes = 1024;
-inline constexpr int KitRangeStart = 192;
 // The end of the last slot: a kit file of this layout is at least this long.
 inline constexpr std::int64_t KitFileMinSize = 24216;
 // An export holds the whole kit file in memory; no kit comes near this.

@@ -1,56 +1,27 @@
 #include "platform/Graphics.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
-
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <span>
 #include <utility>
 
+#include "platform/Bmp.h"
+#include "platform/FileStream.h"
 #include "platform/NearestColour.h"
-#include "platform/QtConvert.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
-// The BMP layout that SaveToStream writes.
-constexpr std::uint16_t BmpSignature = 0x4D42;  // "BM"
-constexpr std::uint32_t FileHeaderBytes = 14;
-constexpr std::uint32_t InfoHeaderBytes = 40;
-constexpr std::uint32_t TableEntryBytes = 4;
+constexpr std::uint32_t TableEntryBytes = sizeof(RGBQUAD);
 constexpr std::uint32_t TableBytes = PaletteSize * TableEntryBytes;
-// Where the bit count sits in the information header, by the header's kind.
-constexpr std::uint32_t CoreHeaderBytes = 12;  // OS/2 1.x: 16-bit width and height
-constexpr int CoreBitCountOffset = 24;
-constexpr int InfoBitCountOffset = 28;
-constexpr int PixelOffsetOffset = 10;  // bfOffBits
-constexpr int CoreWidthOffset = 18, CoreHeightOffset = 20;
-constexpr int InfoWidthOffset = 18, InfoHeightOffset = 22;
-constexpr int BitCountSniffBytes = 30;
-// Bit fields sit at byte 54, behind a 40-byte header or inside a larger one.
-constexpr int BitFieldsOffset = 54;
-constexpr int BmpSniffBytes = BitFieldsOffset + 12;
-constexpr std::uint32_t BitFieldsCompression = 3;
-constexpr std::uint32_t RunLength8Compression = 1, RunLength4Compression = 2;
-constexpr int CompressionOffset = 30;
-constexpr int PlanesOffset = 26;
-constexpr int ColoursUsedOffset = 46;
 // Information headers of the usual kinds: Windows 3, 4 and 5.
 constexpr std::uint32_t PlainHeaderBytes[] = {40, 108, 124};
 // Rows read from a file at a time.
 constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
-// A 16-bit pixel without bit fields: five bits each of red, green and blue.
-constexpr std::uint32_t Default16BitMasks[3] = {0x7C00, 0x03E0, 0x001F};
-constexpr int DecoderLimitMegabytes = int(MaxBitmapBytes / (1024 * 1024));
 
 constexpr std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bytesPerPixel) {
   return (width * bytesPerPixel + 3) / 4 * 4;
@@ -74,6 +45,11 @@ private:
   }
 };
 
+TPictureDecoder& DecoderSlot() {
+  static TPictureDecoder decoder;
+  return decoder;
+}
+
 }  // namespace
 
 TPalette DefaultPalette() {
@@ -86,149 +62,99 @@ TPalette DefaultPalette() {
   return palette;
 }
 
-// A file held in memory in two pieces, one after the other, read as one.
-class PiecesDevice final : public QIODevice {
-public:
-  PiecesDevice(const void* first, std::size_t firstBytes, const void* second, std::size_t secondBytes)
-      : pieces_{{{static_cast<const char*>(first), qint64(firstBytes)},
-                 {static_cast<const char*>(second), qint64(secondBytes)}}} {}
+TPictureDecoder SetPictureDecoder(TPictureDecoder decoder) {
+  return std::exchange(DecoderSlot(), std::move(decoder));
+}
 
-  bool isSequential() const override { return false; }
-  qint64 size() const override { return pieces_[0].bytes + pieces_[1].bytes; }
+std::int64_t TPictureSource::Size() const {
+  if (File) return File->Size();
+  return std::int64_t(Head.size() + Rest.size());
+}
 
-  // Where bytes [at, at + count) of the file lie in memory, when they lie in one piece.
-  const char* Direct(qint64 at, qint64 count) const {
-    for (const Piece& piece : pieces_) {
-      if (at >= 0 && count <= piece.bytes && at <= piece.bytes - count) return piece.data + at;
-      at -= piece.bytes;
-    }
-    return nullptr;
-  }
-
-protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    qint64 done = 0;
-    qint64 at = pos();
-    for (const Piece& piece : pieces_) {
-      if (at < piece.bytes) {
-        const qint64 n = std::min(maxSize - done, piece.bytes - at);
-        if (n > 0) std::memcpy(data + done, piece.data + at, std::size_t(n));
-        done += n;
-        at = 0;
-      } else {
-        at -= piece.bytes;
-      }
-    }
-    return done;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-  struct Piece {
-    const char* data;
-    qint64 bytes;
-  };
-  std::array<Piece, 2> pieces_;
-};
-
-// Where bytes [at, at + count) of a device held in memory lie, or null.
-const std::uint8_t* DirectBytes(const QIODevice& device, qint64 at, qint64 count) {
-  if (const auto* pieces = dynamic_cast<const PiecesDevice*>(&device))
-    return reinterpret_cast<const std::uint8_t*>(pieces->Direct(at, count));
-  if (const auto* memory = dynamic_cast<const QBuffer*>(&device)) {
-    const QByteArray& data = memory->data();
-    if (at >= 0 && count <= data.size() && at <= data.size() - count)
-      return reinterpret_cast<const std::uint8_t*>(data.constData()) + at;
+const std::uint8_t* TPictureSource::Direct(std::int64_t at, std::int64_t count) const {
+  if (File || at < 0 || count < 0) return nullptr;
+  for (const std::span<const std::uint8_t> piece : {Head, Rest}) {
+    const std::int64_t bytes = std::int64_t(piece.size());
+    if (count <= bytes && at <= bytes - count) return piece.data() + at;
+    at -= bytes;
+    if (at < 0) return nullptr;  // the bytes straddle the two pieces
   }
   return nullptr;
 }
 
-// Decodes BMP data with Qt's reader into a bitmap.
-struct TBitmapLoader {
-  static void Load(QIODevice& device, TBitmap& target) {
-    const QByteArray head = device.peek(BmpSniffBytes);
-    if (!PixelDataFits(head, device)) throw Exception(InvalidBitmapText);
-    RefuseOversized(head);
-    if (LoadPlainEightBit(device, head, target)) return;
-    QImageReader reader(&device, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(DecoderLimitMegabytes);
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) throw Exception(InvalidBitmapText);
+std::int64_t TPictureSource::Read(std::int64_t at, void* buffer, std::int64_t count) const {
+  if (at < 0 || count <= 0) return 0;
+  if (File) {
+    File->Seek(at, TSeekOrigin::soBeginning);
+    return File->Read(buffer, count);
+  }
+  auto* to = static_cast<std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  for (const std::span<const std::uint8_t> piece : {Head, Rest}) {
+    const std::int64_t bytes = std::int64_t(piece.size());
+    if (at < bytes) {
+      const std::int64_t n = std::min(count - done, bytes - at);
+      std::memcpy(to + done, piece.data() + at, std::size_t(n));
+      done += n;
+      at = 0;
+    } else {
+      at -= bytes;
+    }
+  }
+  return done;
+}
 
-    const int width = image.width();
-    const int height = image.height();
-    if (IsEightBit(head) && image.format() == QImage::Format_Indexed8) {
-      TPalette palette{};  // entries the file does not hold are black
-      const QList<QRgb> table = image.colorTable();
-      for (int i = 0; i < std::min<int>(PaletteSize, int(table.size())); ++i)
-        palette[i] = {std::uint8_t(qRed(table[i])), std::uint8_t(qGreen(table[i])),
-                      std::uint8_t(qBlue(table[i]))};
-      std::vector<std::uint8_t> pixels;
-      pixels.reserve(std::size_t(BufferBytes(width, height, 1)));
-      for (int y = 0; y < height; ++y)
-        pixels.insert(pixels.end(), image.constScanLine(y), image.constScanLine(y) + width);
-      target.Assign(width, height, pf8bit, palette, std::move(pixels));
-      return;
-    }
-    // Qt converts to our byte order (blue, green, red) itself, which keeps a large picture
-    // of few bytes (a run-length file, say) to a row copy here.
-    if (BufferBytes(width, height, 3) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
-    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    image = QImage();
-    if (bgr.isNull()) throw Exception(OutOfMemoryText);
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(rowBytes * std::size_t(height));
-    for (int y = 0; y < height; ++y)
-      pixels.insert(pixels.end(), bgr.constScanLine(y), bgr.constScanLine(y) + rowBytes);
-    if (const auto scale = ChannelScaleFor(head)) {
-      for (std::size_t i = 0; i < pixels.size(); i += 3) {
-        pixels[i] = scale->blue[pixels[i]];
-        pixels[i + 1] = scale->green[pixels[i + 1]];
-        pixels[i + 2] = scale->red[pixels[i + 2]];
-      }
-    }
-    target.Assign(width, height, pf24bit, target.palette_, std::move(pixels));
+// Decodes BMP data into a bitmap: the common 8-bit picture itself, anything else through the
+// installed picture decoder.
+struct TBitmapLoader {
+  static void Load(const TPictureSource& source, TBitmap& target) {
+    std::uint8_t head[BmpHeadBytes] = {};
+    const std::size_t headBytes = std::size_t(source.Read(0, head, BmpHeadBytes));
+    const BmpHeaders headers = ReadBmpHeaders(head, headBytes);
+    if (!PixelDataFits(headers, headBytes, source.Size())) throw Exception(InvalidBitmapText);
+    RefuseOversized(headers, headBytes);
+    if (LoadPlainEightBit(source, headers, headBytes, target)) return;
+    const TPictureDecoder& decoder = DecoderSlot();
+    if (!decoder) throw Exception(InvalidBitmapText);
+    decoder(source, target);
   }
 
   // The common 8-bit picture (a plain information header, its colour table right behind it,
-  // then the rows, uncompressed) read straight into the bitmap's rows: the same bitmap that
-  // Qt's reader gives, without a whole picture in between. Into a bitmap of the same size
-  // and kind, from memory, the rows are written in place, since nothing can fail by then.
-  // False, having read nothing, for any other file.
-  static bool LoadPlainEightBit(QIODevice& device, const QByteArray& head, TBitmap& target) {
-    if (device.isSequential() || head.size() < BmpSniffBytes || Read(head, 0, 2) != BmpSignature) return false;
-    const std::uint32_t headerBytes = Read(head, FileHeaderBytes, 4);
-    const std::int32_t width = std::int32_t(Read(head, InfoWidthOffset, 4));
-    const std::int32_t height = std::int32_t(Read(head, InfoHeightOffset, 4));
-    const std::uint32_t colours = Read(head, ColoursUsedOffset, 4);
-    const std::uint32_t entries = colours == 0 ? PaletteSize : colours;
-    const std::int64_t tableAt = std::int64_t(FileHeaderBytes) + headerBytes;
-    const bool plain = std::find(std::begin(PlainHeaderBytes), std::end(PlainHeaderBytes), headerBytes) !=
+  // then the rows, uncompressed) read straight into the bitmap's rows. Into a bitmap of the
+  // same size and kind, from memory, the rows are written in place, since nothing can fail
+  // by then. False, having read nothing, for any other file.
+  static bool LoadPlainEightBit(const TPictureSource& source, const BmpHeaders& headers, std::size_t headBytes,
+                                TBitmap& target) {
+    const BITMAPINFOHEADER& info = headers.Info;
+    if (headBytes < BmpHeadBytes || !headers.Signature) return false;
+    const std::int32_t width = info.biWidth;
+    const std::int32_t height = info.biHeight;
+    const std::uint32_t entries = info.biClrUsed == 0 ? PaletteSize : info.biClrUsed;
+    const std::int64_t tableAt = std::int64_t(FileHeaderBytes) + info.biSize;
+    const bool plain = std::find(std::begin(PlainHeaderBytes), std::end(PlainHeaderBytes), info.biSize) !=
                        std::end(PlainHeaderBytes);
-    if (!plain || Read(head, PlanesOffset, 2) != 1 || BitCount(head) != 8 || Read(head, CompressionOffset, 4) != 0 ||
-        width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min() || colours > PaletteSize ||
-        Read(head, PixelOffsetOffset, 4) != tableAt + std::int64_t(entries) * TableEntryBytes)
+    if (!plain || info.biPlanes != 1 || info.biBitCount != 8 || info.biCompression != BI_RGB || width <= 0 ||
+        height == 0 || height == std::numeric_limits<std::int32_t>::min() || info.biClrUsed > PaletteSize ||
+        headers.File.bfOffBits != tableAt + std::int64_t(entries) * TableEntryBytes)
       return false;
     const int rows = std::abs(height);
     const std::size_t rowBytes = RowBytes(std::uint32_t(width), 1);
     const std::int64_t pixelsAt = tableAt + std::int64_t(entries) * TableEntryBytes;
-    if (device.size() - pixelsAt < std::int64_t(rowBytes) * rows) return false;  // Qt decides
+    if (source.Size() - pixelsAt < std::int64_t(rowBytes) * rows) return false;  // the other decoder decides
 
     TPalette palette{};  // entries the file does not hold are black
-    QByteArray table(qsizetype(entries * TableEntryBytes), Qt::Uninitialized);
-    if (!device.seek(tableAt) || device.read(table.data(), table.size()) != table.size()) return false;
+    std::uint8_t table[TableBytes];
+    if (source.Read(tableAt, table, std::int64_t(entries) * TableEntryBytes) != std::int64_t(entries) * TableEntryBytes)
+      return false;
     for (std::uint32_t i = 0; i < entries; ++i) {
-      const auto* e = reinterpret_cast<const std::uint8_t*>(table.constData()) + i * TableEntryBytes;
+      const std::uint8_t* e = table + i * TableEntryBytes;
       palette[i] = {e[2], e[1], e[0]};
     }
 
     // Row y of the picture is row y of the file when it is stored top row first.
     const auto fileRow = [&](int y) { return height < 0 ? y : rows - 1 - y; };
     const std::size_t count = std::size_t(width) * std::size_t(rows);
-    if (const std::uint8_t* from = DirectBytes(device, pixelsAt, std::int64_t(rowBytes) * rows)) {
+    if (const std::uint8_t* from = source.Direct(pixelsAt, std::int64_t(rowBytes) * rows)) {
       const bool inPlace = target.format_ == pf8bit && target.width_ == width && target.height_ == rows;
       std::vector<std::uint8_t> fresh;
       if (!inPlace) fresh.resize(count);
@@ -240,9 +166,8 @@ struct TBitmapLoader {
         target.palette_ = palette;
         target.Changed();
       } else {
-        target.Assign(width, rows, pf8bit, palette, std::move(fresh));
+        target.Take(width, rows, pf8bit, palette, std::move(fresh));
       }
-      device.seek(device.size());
       return true;
     }
 
@@ -250,99 +175,46 @@ struct TBitmapLoader {
     std::vector<std::uint8_t> pixels(count);
     const int blockRows = int(std::max<std::size_t>(1, ReadBlockBytes / rowBytes));
     std::vector<std::uint8_t> block(std::size_t(std::min(blockRows, rows)) * rowBytes);
-    if (!device.seek(pixelsAt)) throw Exception(InvalidBitmapText);
     for (int first = 0; first < rows; first += blockRows) {
       const int n = std::min(blockRows, rows - first);
-      const qint64 bytes = qint64(n) * qint64(rowBytes);
-      if (device.read(reinterpret_cast<char*>(block.data()), bytes) != bytes) throw Exception(InvalidBitmapText);
+      const std::int64_t bytes = std::int64_t(n) * std::int64_t(rowBytes);
+      if (source.Read(pixelsAt + std::int64_t(first) * std::int64_t(rowBytes), block.data(), bytes) != bytes)
+        throw Exception(InvalidBitmapText);
       for (int r = 0; r < n; ++r) {
         const int y = height < 0 ? first + r : rows - 1 - (first + r);
         std::memcpy(pixels.data() + std::size_t(y) * std::size_t(width), block.data() + std::size_t(r) * rowBytes,
                     std::size_t(width));
       }
     }
-    target.Assign(width, rows, pf8bit, palette, std::move(pixels));
+    target.Take(width, rows, pf8bit, palette, std::move(pixels));
     return true;
   }
 
-  static std::uint32_t Read(const QByteArray& head, int at, int bytes) {
-    if (head.size() < at + bytes) return 0;
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(head[at + i]);
-    return v;
-  }
-
-  static std::uint32_t BitCount(const QByteArray& head) {
-    if (head.size() < BitCountSniffBytes) return 0;
-    const bool core = Read(head, FileHeaderBytes, 4) == CoreHeaderBytes;
-    return Read(head, core ? CoreBitCountOffset : InfoBitCountOffset, 2);
-  }
-
-  // Whether the file can hold the rows an uncompressed picture claims. Qt would decode a
-  // cut-short file into a picture of the claimed size, so a few bytes could ask for
+  // Whether the file can hold the rows an uncompressed picture claims. A decoder would turn
+  // a cut-short file into a picture of the claimed size, so a few bytes could ask for
   // hundreds of megabytes; such a file is refused, as the file reader refuses it.
   // Run-length data has no such bound and is left to the allocation limit.
-  static bool PixelDataFits(const QByteArray& head, const QIODevice& device) {
-    if (device.isSequential() || head.size() < BitCountSniffBytes) return true;
-    const bool core = Read(head, FileHeaderBytes, 4) == CoreHeaderBytes;
-    const std::uint32_t compression = core ? 0 : Read(head, CompressionOffset, 4);
-    if (compression != 0 && compression != BitFieldsCompression) return true;
-    const std::int64_t width = core ? std::int64_t(Read(head, CoreWidthOffset, 2))
-                                    : std::int32_t(Read(head, InfoWidthOffset, 4));
-    const std::int64_t height = core ? std::int64_t(Read(head, CoreHeightOffset, 2))
-                                     : std::int32_t(Read(head, InfoHeightOffset, 4));
-    const std::int64_t rowBytes = (std::abs(width) * BitCount(head) + 31) / 32 * 4;
-    if (rowBytes == 0 || height == 0) return true;  // Qt refuses an empty picture itself
-    const std::int64_t available = device.size() - std::int64_t(Read(head, PixelOffsetOffset, 4));
-    return available >= 0 && std::abs(height) <= available / rowBytes;
+  static bool PixelDataFits(const BmpHeaders& headers, std::size_t headBytes, std::int64_t size) {
+    if (headBytes < CoreHeaderBytes + FileHeaderBytes + 4) return true;  // too short for any decoder
+    if (headers.Compression != BI_RGB && headers.Compression != BI_BITFIELDS) return true;
+    const std::int64_t rowBytes = (std::abs(headers.Width) * headers.BitCount + 31) / 32 * 4;
+    if (rowBytes == 0 || headers.Height == 0) return true;  // an empty picture is refused anyway
+    const std::int64_t available = size - std::int64_t(headers.File.bfOffBits);
+    return available >= 0 && std::abs(headers.Height) <= available / rowBytes;
   }
 
   // Refuses, before anything is decoded, a picture whose bitmap would not fit in
   // MaxBitmapBytes, or in MaxRunLengthBitmapBytes for a run-length one.
-  static void RefuseOversized(const QByteArray& head) {
-    if (head.size() < BitCountSniffBytes || Read(head, FileHeaderBytes, 4) == CoreHeaderBytes)
-      return;  // too short for Qt anyway, or an uncompressed OS/2 file that holds its rows
+  static void RefuseOversized(const BmpHeaders& headers, std::size_t headBytes) {
+    if (headBytes < CoreHeaderBytes + FileHeaderBytes + 4 || headers.Core)
+      return;  // too short for any decoder, or an uncompressed OS/2 file that holds its rows
     // Each side is at most 2^31, so the product fits; the bytes per pixel divide the limit.
-    const std::int64_t pixels = std::abs(std::int64_t(std::int32_t(Read(head, InfoWidthOffset, 4)))) *
-                                std::abs(std::int64_t(std::int32_t(Read(head, InfoHeightOffset, 4))));
-    const std::int64_t bytesPerPixel = IsEightBit(head) ? 1 : 3;
-    const std::uint32_t compression = Read(head, CompressionOffset, 4);
-    if ((compression == RunLength8Compression || compression == RunLength4Compression) &&
+    const std::int64_t pixels = std::abs(headers.Width) * std::abs(headers.Height);
+    const std::int64_t bytesPerPixel = headers.BitCount == 8 ? 1 : 3;
+    if ((headers.Compression == BI_RLE8 || headers.Compression == BI_RLE4) &&
         pixels > MaxRunLengthBitmapBytes / bytesPerPixel)
       throw Exception(RunLengthTooLargeText);
     if (pixels > MaxBitmapBytes / bytesPerPixel) throw Exception(OutOfMemoryText);
-  }
-
-  // Whether the header gives 8 bits per pixel; Qt decodes 4-bit files to Indexed8 too.
-  static bool IsEightBit(const QByteArray& head) { return BitCount(head) == 8; }
-
-  // Qt widens a channel of fewer than 8 bits by shifting alone, so a 5-bit white comes
-  // out as 248. These tables stretch such channels over the whole 0..255.
-  struct ChannelScale {
-    std::array<std::uint8_t, 256> red, green, blue;
-  };
-  // Only 16-bit files need stretching.
-  static std::optional<ChannelScale> ChannelScaleFor(const QByteArray& head) {
-    if (BitCount(head) != 16) return std::nullopt;
-    std::uint32_t masks[3];
-    const bool fields = Read(head, CompressionOffset, 4) == BitFieldsCompression;
-    for (int c = 0; c < 3; ++c)
-      masks[c] = fields ? Read(head, BitFieldsOffset + 4 * c, 4) : Default16BitMasks[c];
-    ChannelScale scale;
-    std::array<std::uint8_t, 256>* tables[3] = {&scale.red, &scale.green, &scale.blue};
-    for (int c = 0; c < 3; ++c) {
-      const int bits = std::popcount(masks[c]);
-      for (int v = 0; v < 256; ++v) {
-        if (bits <= 0 || bits >= 8) {
-          (*tables[c])[v] = std::uint8_t(v);
-          continue;
-        }
-        const int max = (1 << bits) - 1;
-        const int level = v >> (8 - bits);
-        (*tables[c])[v] = std::uint8_t((level * 255 + max / 2) / max);
-      }
-    }
-    return scale;
   }
 };
 
@@ -374,7 +246,7 @@ void TBitmap::Resize(int width, int height) {
 void TBitmap::SetWidth(int width) { Resize(width, height_); }
 void TBitmap::SetHeight(int height) { Resize(width_, height); }
 
-void TBitmap::Assign(int width, int height, TPixelFormat format, const TPalette& palette,
+void TBitmap::Take(int width, int height, TPixelFormat format, const TPalette& palette,
                      std::vector<std::uint8_t>&& pixels) {
   width_ = width;
   height_ = height;
@@ -422,34 +294,33 @@ const std::uint8_t* TBitmap::ScanLine(int y) const {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-  QFile file(ToQString(fileName));
-  if (!file.open(QIODevice::ReadOnly)) throw Exception(CannotOpenFileMessage(fileName));
-  TBitmapLoader::Load(file, *this);
+  TFileStream file(fileName, TFileMode::fmOpenRead);
+  if (!file.Ok()) throw Exception(CannotOpenFileMessage(fileName));
+  TBitmapLoader::Load(TPictureSource{fileName, &file, {}, {}}, *this);
 }
 
 void TBitmap::LoadFromStream(TStream& stream) {
   const std::int64_t available = std::max<std::int64_t>(0, stream.Size() - stream.Position());
   if (available > std::numeric_limits<int>::max()) throw Exception(InvalidBitmapText);
   // A memory stream is decoded in place; any other is read into a buffer first.
-  QByteArray bytes;
+  std::vector<std::uint8_t> bytes;
+  std::span<const std::uint8_t> data;
   if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) {
-    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(memory->Memory()) + stream.Position(),
-                                    qsizetype(available));
+    data = {memory->Memory() + stream.Position(), std::size_t(available)};
     stream.Seek(0, TSeekOrigin::soEnd);
   } else {
-    bytes = QByteArray(qsizetype(available), Qt::Uninitialized);
-    bytes.resize(qsizetype(stream.Read(bytes.data(), available)));
+    bytes.resize(std::size_t(available));
+    bytes.resize(std::size_t(stream.Read(bytes.data(), available)));
+    data = bytes;
   }
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  TBitmapLoader::Load(buffer, *this);
+  TBitmapLoader::Load(TPictureSource{{}, nullptr, data, {}}, *this);
 }
 
 void TBitmap::LoadFromMemory(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes) {
   if (headBytes + restBytes > std::size_t(std::numeric_limits<int>::max())) throw Exception(InvalidBitmapText);
-  PiecesDevice device(head, headBytes, rest, restBytes);
-  device.open(QIODevice::ReadOnly);
-  TBitmapLoader::Load(device, *this);
+  TBitmapLoader::Load(TPictureSource{{}, nullptr, {static_cast<const std::uint8_t*>(head), headBytes},
+                                     {static_cast<const std::uint8_t*>(rest), restBytes}},
+                      *this);
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {

@@ -1,6 +1,7 @@
 #pragma once
-// Bitmaps, pictures and the canvas that scales one bitmap onto another. The header is free
-// of Qt; the decoder behind LoadFromFile/LoadFromStream is Qt's BMP reader.
+// Bitmaps, pictures and the canvas that scales one bitmap onto another, free of Qt. The
+// bitmap decodes the common 8-bit BMP picture itself and hands every other picture to the
+// installed picture decoder (platform/gui installs Qt's).
 //
 // A bitmap is either 8-bit with a 256-entry colour table (pf8bit) or true colour (pf24bit).
 // Rows are held top row first; ScanLine(y) gives row y. SaveToStream writes a BMP image.
@@ -8,11 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 class TStream;
 class TBitmap;
+class TFileStream;
 
 // A colour as the window system stores it: red in the low byte, then green, then blue.
 using TColor = std::uint32_t;
@@ -124,12 +127,15 @@ public:
   // Called after every change of the picture, for the control that shows it.
   void SetOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
 
+  // Makes the bitmap the given picture, for a picture decoder: pixels hold width x height
+  // pixels of the format's size, top row first.
+  void Take(int width, int height, TPixelFormat format, const TPalette& palette,
+            std::vector<std::uint8_t>&& pixels);
+
 private:
   friend class TCanvas;
   friend struct TBitmapLoader;
   void Resize(int width, int height);
-  void Assign(int width, int height, TPixelFormat format, const TPalette& palette,
-              std::vector<std::uint8_t>&& pixels);
   void Changed();
 
   int width_ = 0;
@@ -140,6 +146,28 @@ private:
   TCanvas canvas_;
   std::function<void()> onChange_;
 };
+
+// Where a picture to decode lies: an open file, or memory in one or two pieces that read as
+// one file, the second straight after the first.
+struct TPictureSource {
+  std::string FileName;         // the file's name, for messages; empty for memory
+  TFileStream* File = nullptr;  // the file, or none for memory
+  std::span<const std::uint8_t> Head;
+  std::span<const std::uint8_t> Rest;
+
+  std::int64_t Size() const;
+  // Reads up to count bytes from at on; returns how many it read.
+  std::int64_t Read(std::int64_t at, void* buffer, std::int64_t count) const;
+  // Where bytes [at, at + count) lie in memory, when they lie in one piece; otherwise null.
+  const std::uint8_t* Direct(std::int64_t at, std::int64_t count) const;
+};
+
+// Decodes the pictures that the bitmap leaves to others (other depths, run-length data,
+// other headers) into target, with TBitmap::Take; raises Exception as LoadFromFile does.
+using TPictureDecoder = std::function<void(const TPictureSource& source, TBitmap& target)>;
+// Installs the decoder and returns the one it replaces. Without one, such pictures are
+// refused with InvalidBitmapText.
+TPictureDecoder SetPictureDecoder(TPictureDecoder decoder);
 
 // The picture of a TImage; here it always holds a bitmap.
 class TPicture {

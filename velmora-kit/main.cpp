@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "platform/gui/QtPictures.h"
 #include "velmora-kit/VelmoraKit.h"
 
 namespace {
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   // Qt draws the sheets and reads the fonts without any display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication application(argc, argv);
+  InstallQtPictureDecoder();
   return kitcli::RunVelmoraKit(QCoreApplication::arguments(), std::cout, std::cerr);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "tests/app/WindowTestSupport.h"
 
 // Parameters by name in the test output.

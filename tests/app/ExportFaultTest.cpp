@@ -44,7 +44,8 @@ protected:
     kit = folder->Copy(SampleKit, "kit.fsh");
     Load(testsupport::Fixture(Pal8));
     boxes.shown.clear();
-    FileFaults faults(std::move(rule));
+    // The picture is read through the same files; only the kit's operations count here.
+    FileFaults faults(std::move(rule), [](const std::string& name) { return !name.ends_with(".bmp"); });
     Export(kit, GetParam().source, static_cast<int>(GetParam().type));
     if (seen) *seen = faults.seen;
   }

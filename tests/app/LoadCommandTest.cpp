@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 #include "platform/SysUtils.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/BmpBuilder.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "image/BmpTypes.h"
-#include "platform/Forms.h"
+#include "platform/Bmp.h"
+#include "platform/widgets/Forms.h"
 #include "tests/support/BmpBuilder.h"
 
 namespace apptest {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "kit/Export.h"
+#include "app/Export.h"
 #include "kit/Fsh.h"
 #include "platform/Graphics.h"
 #include "platform/Seams.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "TestForm.h"
-#include "platform/QtSupport.h"
+#include "platform/widgets/QtSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Dialogs.h"
-#include "platform/QtSupport.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/QtSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Forms.h"
 #include "ui_TestForm.h"
 
 class TTestForm : public TForm, public Ui::TTestForm {

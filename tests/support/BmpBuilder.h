@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/BmpTypes.h"
+#include "platform/Bmp.h"
 
 namespace testsupport {
 

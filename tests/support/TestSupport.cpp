@@ -110,8 +110,9 @@ std::string ErrorWords(int error) { return std::generic_category().message(error
 
 std::string DistinctReason(FileOperation kind) { return ErrorWords(DistinctError(kind)); }
 
-FileFaults::FileFaults(Rule rule) : rule_(std::move(rule)) {
+FileFaults::FileFaults(Rule rule, Watches watches) : rule_(std::move(rule)), watches_(std::move(watches)) {
   previous_ = SetFileFaultHandler([this](FileOperation kind, const std::string& fileName) {
+    if (watches_ && !watches_(fileName)) return 0;
     seen.push_back({kind, fileName});
     const FileOperationSeen operation = seen.back();  // the rule may itself open files
     return rule_ ? rule_(static_cast<int>(seen.size()), operation) : 0;

@@ -86,11 +86,13 @@ std::string DistinctReason(FileOperation kind);
 
 // Stands in for the file fault seam while it lives: keeps every file operation asked, in
 // order, and fails those that rule picks. rule gets the operation's number, counted from 1,
-// and returns the error number to fail it with, or 0; without a rule nothing fails.
+// and returns the error number to fail it with, or 0; without a rule nothing fails. With
+// watches, only the operations on the files it accepts are kept and can fail.
 class FileFaults {
 public:
   using Rule = std::function<int(int number, const FileOperationSeen& operation)>;
-  explicit FileFaults(Rule rule = {});
+  using Watches = std::function<bool(const std::string& fileName)>;
+  explicit FileFaults(Rule rule = {}, Watches watches = {});
   ~FileFaults();
   FileFaults(const FileFaults&) = delete;
   FileFaults& operator=(const FileFaults&) = delete;
@@ -98,6 +100,7 @@ public:
 
 private:
   Rule rule_;
+  Watches watches_;
   FileFaultHandler previous_;
 };
 

@@ -50,7 +50,8 @@ protected:
     for (const std::string& option : GetParam().options)
       args.push_back(option == "colours.bmp" ? (dir / option).string() : option);
     args.insert(args.end(), {kit.string(), other.string()});
-    FileFaults faults(std::move(rule));
+    // The pictures are read through the same files; only the kits' operations count here.
+    FileFaults faults(std::move(rule), [](const std::string& name) { return !name.ends_with(".bmp"); });
     KitRun run = RunKit(args);
     if (seen) *seen = faults.seen;
     return run;

@@ -1,11 +1,11 @@
-#include "kit/Export.h"
+#include "app/Export.h"
 
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "kit/KitCommit.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 #include "platform/Graphics.h"
 
 class QButtonGroup;

@@ -6,10 +6,11 @@
 
 #include <string>
 
-#include "platform/QtConvert.h"
+#include "platform/gui/QtConvert.h"
 
 // "Bitmaps|*.bmp|All files|*.*" as Qt's name filters: "Bitmaps (*.bmp)", "All files (*)".
 QStringList QtNameFilters(const std::string& filter);
 
-// Installs Qt's message box, message dispatch and file dialog behind the seams.
+// Installs Qt's message box, message dispatch, file dialog and picture decoder behind the
+// seams.
 void InstallQtSeams();

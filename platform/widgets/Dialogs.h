@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 #include "platform/Seams.h"
 
 // Hidden: it has no window of its own until Execute.

@@ -1,4 +1,4 @@
-#include "platform/QtConvert.h"
+#include "platform/gui/QtConvert.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,9 +14,9 @@
 #include <new>
 #include <optional>
 
-#include "platform/Controls.h"
-#include "platform/FileDrop.h"
-#include "platform/QtSupport.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/FileDrop.h"
+#include "platform/widgets/QtSupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/FileDrop.h"
+#include "platform/widgets/FileDrop.h"
 
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
-#include "platform/QtConvert.h"
+#include "platform/gui/QtConvert.h"
 
 std::optional<std::string> DroppedFile(const QMimeData& data) {
   if (!data.hasUrls()) return std::nullopt;

@@ -4,5 +4,5 @@
 # the generated "ui_<Name>.h" of each description.
 function(velmora_add_forms target)
   set_target_properties(${target} PROPERTIES AUTOUIC ON AUTORCC ON AUTOMOC ON)
-  target_link_libraries(${target} PRIVATE velmora_platform)
+  target_link_libraries(${target} PRIVATE velmora_widgets)
 endfunction()

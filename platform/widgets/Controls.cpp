@@ -1,4 +1,4 @@
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "platform/QtSupport.h"
+#include "platform/widgets/QtSupport.h"
 
 namespace {
 

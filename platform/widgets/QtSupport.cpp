@@ -1,4 +1,4 @@
-#include "platform/QtSupport.h"
+#include "platform/widgets/QtSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "platform/Seams.h"
+#include "platform/gui/QtPictures.h"
 
 namespace {
 
@@ -83,4 +84,5 @@ void InstallQtSeams() {
   SetMessageBoxHandler(ShowQtMessageBox);
   SetProcessMessagesHandler([] { QCoreApplication::processEvents(); });
   SetFileDialogHandler(ShowQtFileDialog);
+  InstallQtPictureDecoder();
 }

@@ -1,8 +1,8 @@
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QVariant>
 
-#include "platform/QtSupport.h"
+#include "platform/widgets/QtSupport.h"
 
 namespace {
 constexpr const char* FilterProperty = "Filter";
