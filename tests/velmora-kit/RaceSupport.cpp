@@ -1,7 +1,12 @@
 #include "tests/velmora-kit/RaceSupport.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "kit/KitJournal.h"
 #include "tests/support/TestSupport.h"
 
 namespace racetest {
@@ -56,6 +61,40 @@ std::string PutBackNotice(const std::filesystem::path& kit, std::int64_t changed
     return kit.string() + ": an export into it was stopped before it had begun to write; the kit is as it was.";
   return kit.string() + ": an export into it was stopped before it had finished; Velmora put back the " +
          std::to_string(changed) + " bytes it had changed, so the kit is as it was before that export.";
+}
+
+JournalWatch::JournalWatch(const std::filesystem::path& kit)
+    : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(KitJournalName(kit.filename().string())) {
+  inotify_add_watch(fd_, kit.parent_path().c_str(), IN_CREATE | IN_DELETE);
+}
+
+JournalWatch::~JournalWatch() { close(fd_); }
+
+bool JournalWatch::Made(std::chrono::milliseconds patience) { return WaitFor(IN_CREATE, patience); }
+bool JournalWatch::Removed(std::chrono::milliseconds patience) { return WaitFor(IN_DELETE, patience); }
+
+bool JournalWatch::WaitFor(std::uint32_t event, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    while (!events_.empty()) {
+      const bool match = events_.front() & event;
+      events_.pop_front();
+      if (match) return true;
+    }
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->len > 0 && name_ == e->name) events_.push_back(e->mask);
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (events_.empty() && left.count() <= 0) return false;
+    if (got <= 0) {
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, int(std::max<std::int64_t>(left.count(), 0)));
+    }
+  }
 }
 
 std::string Shown(const Finished& run) {

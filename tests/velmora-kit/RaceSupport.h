@@ -2,7 +2,9 @@
 // What the tests that race or kill velmora-kit share: the program, its commands as argument
 // lists, and the words it uses for a kit it waited for or put back.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -44,6 +46,26 @@ std::string HolderName(pid_t pid);
 // What a command that found a stopped export's journal beside kit says, for a kit that held
 // changed bytes other than before the export.
 std::string PutBackNotice(const std::filesystem::path& kit, std::int64_t changed);
+
+// Watches the kit's folder for the kit's journal, from the moment it is made.
+class JournalWatch {
+public:
+  explicit JournalWatch(const std::filesystem::path& kit);
+  ~JournalWatch();
+  JournalWatch(const JournalWatch&) = delete;
+  JournalWatch& operator=(const JournalWatch&) = delete;
+
+  // Whether the journal was made, or removed, since the watch began or the last such
+  // answer, waiting for it at most patience.
+  bool Made(std::chrono::milliseconds patience);
+  bool Removed(std::chrono::milliseconds patience);
+
+private:
+  bool WaitFor(std::uint32_t event, std::chrono::milliseconds patience);
+  int fd_;
+  std::string name_;
+  std::deque<std::uint32_t> events_;  // read, not yet waited for
+};
 
 // For failure output: each process's status and output.
 std::string Shown(const std::vector<Finished>& runs);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -288,42 +286,6 @@ TEST(ReadersBesideWriters, TakeOutOnlyWholeKits) {
             << " exports\n";
 }
 
-// Watches a folder for the journal of the kit in it.
-class JournalWatch {
-public:
-  explicit JournalWatch(const fs::path& kit)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(KitJournalName(kit.filename().string())) {
-    inotify_add_watch(fd_, kit.parent_path().c_str(), IN_CREATE | IN_DELETE);
-  }
-  ~JournalWatch() { close(fd_); }
-  JournalWatch(const JournalWatch&) = delete;
-  JournalWatch& operator=(const JournalWatch&) = delete;
-
-  // Waits until the journal is created (or removed); false when it is not within patience.
-  bool WaitFor(std::uint32_t event, std::chrono::milliseconds patience) {
-    const auto until = std::chrono::steady_clock::now() + patience;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-        if ((e->mask & event) && e->len > 0 && name_ == e->name) return true;
-        at += ssize_t(sizeof(inotify_event) + e->len);
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left <= 0ms) return false;
-      if (got <= 0) {
-        pollfd p{fd_, POLLIN, 0};
-        poll(&p, 1, int(left.count()));
-      }
-    }
-  }
-
-private:
-  int fd_;
-  std::string name_;
-};
-
 // Another program writes one byte outside every slot, in the kit's header or in the 16
 // bytes before the palette, while an export runs: at a random moment of the whole command,
 // or soon after the export's journal appears, while it writes. The byte stays in every
@@ -354,9 +316,9 @@ TEST(AnotherProgramsWrite, StaysAndTheMessageSaysWhatTheKitHolds) {
     Launch launch;
     launch.Add(Command("export", options, {kit}));
     launch.Release();
-    ASSERT_TRUE(watch.WaitFor(IN_CREATE, Patience));
+    ASSERT_TRUE(watch.Made(Patience));
     const auto made = std::chrono::steady_clock::now();
-    ASSERT_TRUE(watch.WaitFor(IN_DELETE, Patience));
+    ASSERT_TRUE(watch.Removed(Patience));
     journal = std::max(journal, std::chrono::steady_clock::now() - made);
     ASSERT_EQ(launch.Wait().front().status, 0);
     command = std::max(command, std::chrono::steady_clock::now() - start);
@@ -378,7 +340,7 @@ TEST(AnotherProgramsWrite, StaysAndTheMessageSaysWhatTheKitHolds) {
     Launch launch;
     launch.Add(Command("export", options, {kit}));
     launch.Release();
-    if (whileWriting) watch.WaitFor(IN_CREATE, Patience);
+    if (whileWriting) watch.Made(Patience);
     std::this_thread::sleep_for(delay);
     const int other = open(kit.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_EQ(pwrite(other, &theirs, 1, off_t(spot)), 1);
