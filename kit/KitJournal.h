@@ -22,7 +22,9 @@ struct KitJournal {
   std::vector<KitRange> Written;   // what the export puts there
 };
 
-// "<kit>.velmora-journal"
+// "<kit>.velmora-journal", beside the file the name leads to: a kit reached through a
+// symbolic link has its journal beside the kit itself, where a command that opens the kit
+// by any of its names looks for it.
 std::string KitJournalName(const std::string& kitName);
 
 // The journal of writes that take the kit from original to written.

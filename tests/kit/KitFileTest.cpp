@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,6 +166,59 @@ TEST_F(KitFileTest, PuttingBackLeavesAnotherProgramsBytes) {
   wanted[150] = 0x11;
   wanted[8] = 0x22;
   EXPECT_EQ(ReadBytes(kit), wanted);
+}
+
+// An export killed once its writes are in the kit, before they are final, opened through
+// one name of the kit; whoever opens it next through another name puts it back all the
+// same, and no journal stays beside either name.
+TEST_F(KitFileTest, AStoppedExportIsPutBackWhicheverNameOpensTheKitNext) {
+  const auto link = dir / "link.fsh", linkToLink = dir / "link-to-link.fsh", elsewhere = dir / "other";
+  std::filesystem::create_symlink("kit.fsh", link);
+  std::filesystem::create_symlink(link, linkToLink);
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_symlink(kit, elsewhere / "kit.fsh");
+  struct Case {
+    const char* what;
+    std::filesystem::path exportedAs, openedAs;
+  } cases[] = {
+      {"through a link, then by its name", link, kit},
+      {"by its name, then through a link", kit, link},
+      {"through a link to a link, then through the link", linkToLink, link},
+      {"through a link in another folder, then by its name", elsewhere / "kit.fsh", kit},
+  };
+  const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}};
+  Bytes written = original;
+  ApplyKitRange(written, writes[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kit, original);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KitFile file;
+      if (!OpenKit(c.exportedAs.string(), KitAccess::Export, file)) _exit(2);
+      FileFaults faults([&](int, const FileOperationSeen& op) {
+        if (op.kind == FileOperation::Sync && op.fileName == c.exportedAs.string()) raise(SIGKILL);
+        return 0;
+      });
+      CommitKitWrites(file, writes, written);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    ASSERT_EQ(ReadBytes(kit), written) << "killed with its writes in the kit";
+
+    KitFile file;
+    ASSERT_TRUE(OpenKit(c.openedAs.string(), KitAccess::Look, file));
+    EXPECT_EQ(file.Bytes, original);
+    EXPECT_EQ(file.Notice, c.openedAs.string() + ": an export into it was stopped before it had finished; Velmora "
+                                                 "put back the " + std::to_string(ChangedBytes(original, written)) +
+                               " bytes it had changed, so the kit is as it was before that export.");
+    for (const auto& folder : {dir.Path(), elsewhere})
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().ends_with(KitJournalSuffix)) << entry.path();
+  }
 }
 
 }  // namespace
