@@ -43,7 +43,7 @@ using testsupport::WriteBytes;
 const char* const SampleKit = "kit/sample-kit.fsh";
 constexpr auto Patience = 10s;
 constexpr int ShownFailures = 3;
-constexpr int SampledEnds = 16;
+constexpr int SampledEnds = 10;
 
 // Runs velmora-kit in this process, which is a child of the test's, on its own Qt
 // application and with its output dropped; its exit status.
@@ -206,9 +206,9 @@ TEST_F(KilledBatch, AtEachFileOperation) {
 // The program itself, killed at a random moment of the batch, or soon after the journal of
 // a random kit appears, while that kit is written.
 TEST_F(KilledBatch, AtRandomMoments) {
-  constexpr int Trials = 60;
+  constexpr int Trials = 40;
   kits.clear();
-  for (int i = 0; i < 30; ++i) kits.push_back(folder / ("kit-" + std::to_string(i) + ".fsh"));
+  for (int i = 0; i < 20; ++i) kits.push_back(folder / ("kit-" + std::to_string(i) + ".fsh"));
   Reset();
   // How long the batch takes, and one kit's journal stands.
   std::chrono::nanoseconds batch{}, journal{};

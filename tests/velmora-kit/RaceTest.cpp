@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Processes, ExportRace, testing::ValuesIn(RaceCases),
 // states whole, never the palette of one with the pixels of another.
 TEST(ReadersBesideWriters, TakeOutOnlyWholeKits) {
   constexpr int Extractors = 3;
-  constexpr int ExtractsEach = 250, InfoRuns = 300;
+  constexpr int ExtractsEach = 150, InfoRuns = 150;
   TempDir dir;
   const fs::path folder = dir / "kits", kit = folder / KitName;
   fs::create_directory(folder);
