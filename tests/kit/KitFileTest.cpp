@@ -5,6 +5,7 @@
 #include "kit/KitFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,51 @@ TEST_F(KitFileTest, AStoppedExportIsPutBackWhicheverNameOpensTheKitNext) {
     for (const auto& folder : {dir.Path(), elsewhere})
       for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_FALSE(entry.path().string().ends_with(KitJournalSuffix)) << entry.path();
+  }
+}
+
+// A reader that puts back a stopped export holds the kit alone to do it, then only to look.
+// The system changes a lock's kind by letting it go and taking it anew, and a writer may get
+// in between: the reader waits for it (says so), and puts back its journal too if it left
+// one, rather than failing or reading the kit half written.
+TEST_F(KitFileTest, AWriterThatGetsInAfterThePuttingBackIsWaitedFor) {
+  const auto journalFile = dir / "kit.fsh.velmora-journal";
+  const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}};
+  Bytes written = original;
+  ApplyKitRange(written, writes[0]);
+  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes));
+  for (const bool leavesAJournal : {false, true}) {
+    SCOPED_TRACE(leavesAJournal ? "the writer is stopped half way too" : "the writer finishes");
+    WriteBytes(kit, written);
+    WriteBytes(journalFile, journal);
+    int locks = 0;
+    std::unique_ptr<TFileStream> writer;
+    FileFaults faults([&](int, const FileOperationSeen& op) {
+      // The lock after the one the putting back was done under, as the system changes it.
+      if (op.kind != FileOperation::Lock || op.fileName != kit.string() || ++locks != 3) return 0;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error) == kit) flock(std::stoi(fd.path().filename()), LOCK_UN);
+      }
+      writer = std::make_unique<TFileStream>(kit.string(), TFileMode::fmOpenReadWrite);
+      EXPECT_EQ(writer->TryLock(TFileLock::Exclusive), TLockResult::Locked);
+      if (leavesAJournal) {
+        WriteBytes(kit, written);
+        WriteBytes(journalFile, journal);
+      }
+      return 0;
+    });
+    KitFile file;
+    std::vector<std::string> told;
+    const Outcome opened = OpenKit(kit.string(), KitAccess::Look, file, {ShortWait * 10, [&](const std::string& holder) {
+                                     told.push_back(holder);
+                                     writer.reset();
+                                   }});
+    ASSERT_TRUE(opened) << opened.Reason;
+    EXPECT_EQ(told, std::vector<std::string>{"this program, process " + std::to_string(getpid())});
+    EXPECT_EQ(file.Bytes, original);
+    EXPECT_EQ(ReadBytes(kit), original);
+    EXPECT_FALSE(std::filesystem::exists(journalFile));
   }
 }
 
