@@ -30,15 +30,8 @@ bool SyncAndCompare(const std::string& kit, const std::vector<std::uint8_t>& wan
     reason = file.ErrorText();
     return false;
   }
-  if (found.size() != wanted.size()) {
-    reason = "read back, the file is " + std::to_string(size) + " bytes long instead of " +
-             std::to_string(wanted.size());
-    return false;
-  }
-  if (found == wanted) return true;
-  const auto at = std::mismatch(found.begin(), found.end(), wanted.begin(), wanted.end()).first - found.begin();
-  reason = "read back, the file differs from what was written at byte " + std::to_string(at);
-  return false;
+  reason = ReadBackProblem(found, size, wanted);
+  return reason.empty();
 }
 
 // Writes original over the whole file, cuts it to its length and checks it.
@@ -99,28 +92,42 @@ bool SaveOriginal(const std::string& kit, const std::vector<std::uint8_t>& origi
 
 KitCommitResult Undo(const std::string& kit, const std::vector<std::uint8_t>& original,
                      const std::string& why) {
-  KitCommitResult result;
   std::string putBackWhy;
-  if (PutBack(kit, original, putBackWhy)) {
-    result.Outcome = KitCommitOutcome::LeftAsItWas;
-    result.Message = CouldNotWrite(kit, why) + " " + LeftAsItWasText;
-    return result;
-  }
+  if (PutBack(kit, original, putBackWhy)) return PutBackResult(kit, why);
   std::string savedAs, saveWhy;
-  const std::string failed = CouldNotWrite(kit, why) + " Putting its original bytes back failed too (" +
-                             putBackWhy + "), so the kit file may be damaged.";
-  if (SaveOriginal(kit, original, savedAs, saveWhy)) {
-    result.Outcome = KitCommitOutcome::SavedOriginal;
-    result.SavedCopy = savedAs;
-    result.Message = failed + " Its original bytes are saved in " + savedAs + ".";
-  } else {
-    result.Outcome = KitCommitOutcome::Lost;
-    result.Message = failed + " Its original bytes could not be saved either (" + saveWhy + ").";
-  }
-  return result;
+  if (SaveOriginal(kit, original, savedAs, saveWhy)) return DamagedResult(kit, why, putBackWhy, savedAs, {});
+  return DamagedResult(kit, why, putBackWhy, {}, saveWhy);
 }
 
 }  // namespace
+
+std::string ReadBackProblem(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
+                            const std::vector<std::uint8_t>& wanted) {
+  if (found.size() != wanted.size())
+    return "read back, the file is " + std::to_string(foundSize) + " bytes long instead of " +
+           std::to_string(wanted.size());
+  if (found == wanted) return {};
+  const auto at = std::mismatch(found.begin(), found.end(), wanted.begin(), wanted.end()).first - found.begin();
+  return "read back, the file differs from what was written at byte " + std::to_string(at);
+}
+
+KitCommitResult NotWrittenResult(const std::string& kitFileName, const std::string& reason) {
+  return {KitCommitOutcome::LeftAsItWas, CouldNotWrite(kitFileName, reason) + " " + NothingWrittenText, {}};
+}
+
+KitCommitResult PutBackResult(const std::string& kitFileName, const std::string& reason) {
+  return {KitCommitOutcome::LeftAsItWas, CouldNotWrite(kitFileName, reason) + " " + LeftAsItWasText, {}};
+}
+
+KitCommitResult DamagedResult(const std::string& kitFileName, const std::string& reason,
+                              const std::string& putBackReason, const std::string& savedCopy,
+                              const std::string& saveReason) {
+  const std::string failed = CouldNotWrite(kitFileName, reason) + " Putting its original bytes back failed too (" +
+                             putBackReason + "), so the kit file may be damaged.";
+  if (!savedCopy.empty())
+    return {KitCommitOutcome::SavedOriginal, failed + " Its original bytes are saved in " + savedCopy + ".", savedCopy};
+  return {KitCommitOutcome::Lost, failed + " Its original bytes could not be saved either (" + saveReason + ").", {}};
+}
 
 std::string ReadKitForExport(const std::string& kitFileName, std::vector<std::uint8_t>& kit) {
   if (std::string problem = KitFileProblem(kitFileName); !problem.empty()) return problem;
@@ -140,13 +147,8 @@ KitCommitResult CommitKitWrites(const std::string& kitFileName,
   // Nothing is written into a file that is no longer the one the export worked from.
   std::vector<std::uint8_t> current;
   std::string reason;
-  if (!ReadWholeFile(kitFileName, current, KitFileMaxSize, reason))
-    return {KitCommitOutcome::LeftAsItWas, CouldNotWrite(kitFileName, reason) + " " + NothingWrittenText, {}};
-  if (current != original)
-    return {KitCommitOutcome::LeftAsItWas,
-            CouldNotWrite(kitFileName, "another program changed the file during the export") + " " +
-                NothingWrittenText,
-            {}};
+  if (!ReadWholeFile(kitFileName, current, KitFileMaxSize, reason)) return NotWrittenResult(kitFileName, reason);
+  if (current != original) return NotWrittenResult(kitFileName, ChangedMeanwhileText);
   if (expected == original) return {};
 
   for (const KitImageWrite& write : writes)

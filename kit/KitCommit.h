@@ -35,5 +35,23 @@ KitCommitResult CommitKitWrites(const std::string& kitFileName,
                                 const std::vector<std::uint8_t>& original,
                                 const std::vector<KitImageWrite>& writes);
 
+// The same checks and words for a writer that puts the bytes into the file by other means
+// (the browser page writes through the browser's file API), so that it tells the user what
+// the window tells.
+inline constexpr const char* ChangedMeanwhileText = "another program changed the file during the export";
+// Why the bytes read back (foundSize bytes long; found holds at most one byte more than
+// wanted) are not those written, or an empty string when they are.
+std::string ReadBackProblem(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
+                            const std::vector<std::uint8_t>& wanted);
+// Nothing was written: reason says why not.
+KitCommitResult NotWrittenResult(const std::string& kitFileName, const std::string& reason);
+// The writes failed for reason, and the original bytes were put back and checked.
+KitCommitResult PutBackResult(const std::string& kitFileName, const std::string& reason);
+// Putting the original back failed too: saved in savedCopy, or, when that is empty, not
+// saved for saveReason.
+KitCommitResult DamagedResult(const std::string& kitFileName, const std::string& reason,
+                              const std::string& putBackReason, const std::string& savedCopy,
+                              const std::string& saveReason);
+
 // The number of bytes in which two states of a kit file differ, a length change included.
 std::int64_t ChangedBytes(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after);
