@@ -12,6 +12,8 @@ packages=(
   xvfb xauth
   desktop-file-utils
   clang libclang-rt-14-dev
+  # The browser page: the engine compiled to WebAssembly, and the browser its tests drive.
+  emscripten chromium
 )
 
 missing=()

@@ -1,0 +1,23 @@
+// What the page's worker calls: the engine's load, export, conversion and looks inside a
+// kit, on bytes the page hands over.
+
+#include <emscripten/bind.h>
+
+#include "Commit.h"
+#include "Look.h"
+#include "Session.h"
+#include "Steps.h"
+
+EMSCRIPTEN_BINDINGS(velmora) {
+  emscripten::function("loadPicture", &LoadPictureBytes);
+  emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
+  emscripten::function("isExportableBmp", &IsExportableBmp);
+  emscripten::function("exportPicture", &ExportPicture);
+  emscripten::function("exportSteps", &ExportSteps);
+  emscripten::function("readBackProblem", &ReadBackProblemOf);
+  emscripten::function("commitMessage", &CommitMessage);
+  emscripten::function("kitReport", &KitReportOf);
+  emscripten::function("lookProblem", &LookProblem);
+  emscripten::function("kitSlots", &KitSlotPictures);
+  emscripten::function("kitPalette", &KitPaletteColours);
+}

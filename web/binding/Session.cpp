@@ -1,0 +1,90 @@
+#include "Session.h"
+
+#include "JsBytes.h"
+#include "Convert.h"
+#include "Messages.h"
+#include "PictureFiles.h"
+#include "Preview.h"
+#include "image/GBitmap.h"
+#include "kit/KitCommit.h"
+#include "kit/KitExport.h"
+#include "kit/LoadPicture.h"
+#include "platform/Graphics.h"
+
+using emscripten::val;
+
+namespace {
+
+struct Session {
+  GBitmap Image;
+  TBitmap Preview;
+};
+
+Session& TheSession() {
+  static Session session;
+  return session;
+}
+
+val Loaded(const Session& session) {
+  val result = val::object();
+  result.set("exportable", session.Image.Pixels != nullptr);
+  result.set("preview", PreviewOf(session.Preview));
+  return result;
+}
+
+}  // namespace
+
+val LoadPictureBytes(const std::string& name, const val& bytes, const val& decoded) {
+  return Gathered([&] {
+    Session& session = TheSession();
+    const PictureFile file(name, FromJs(bytes));
+    const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
+    LoadPicture(session.Image, session.Preview, file.Name());
+    return Loaded(session);
+  });
+}
+
+val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height) {
+  return Gathered([&] {
+    val result = val::object();
+    std::string refusal;
+    const auto bmp = ConvertedBmp(name, rgba, width, height, refusal);
+    if (!bmp) {
+      result.set("refused", Message(refusal, ErrorCaption));
+      return result;
+    }
+    Session& session = TheSession();
+    const PictureFile file(name, *bmp);
+    const DecodedByBrowser none(std::nullopt);
+    LoadPicture(session.Image, session.Preview, file.Name());
+    result = Loaded(session);
+    result.set("converted", ToJs(*bmp));
+    return result;
+  });
+}
+
+bool IsExportableBmp(const val& bytes) { return IsEightBitUncompressedBmp(FromJs(bytes)); }
+
+val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource) {
+  return Gathered([&] {
+    Session& session = TheSession();
+    val result = val::object();
+    if (!session.Image.Pixels) {
+      result.set("refused", Message(NoPictureText, ErrorCaption));
+      return result;
+    }
+    std::vector<std::uint8_t> kit = FromJs(kitBytes);
+    if (const std::string problem = KitBytesProblem(kit); !problem.empty()) {
+      result.set("refused", Message(KitRefusalText(kitName, problem), ErrorCaption));
+      return result;
+    }
+    const std::vector<std::uint8_t> original = kit;
+    KitExportJob job{session.Image, session.Preview, [&] { return paletteSource; }, [&] { return imageType; }, {}, {}};
+    const KitExportPlan plan = PrepareKitExport(job, kit);
+    result.set("kit", ToJs(kit));
+    result.set("written", DescribePlan(plan));
+    result.set("changedBytes", double(ChangedBytes(original, kit)));
+    result.set("preview", PreviewOf(session.Preview));
+    return result;
+  });
+}

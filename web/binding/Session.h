@@ -1,0 +1,26 @@
+#pragma once
+// The window's two commands on the page's one working image and preview, which live as long
+// as the page, as the window's do: a second export without a new load works on the result
+// of the first.
+
+#include <emscripten/val.h>
+
+#include <string>
+
+// Loads the picture as the window's load does. decoded is the browser's picture for the
+// preview of a file the engine's bitmap does not decode itself, or null. Gives exportable
+// (the working image holds pixels) and, when the preview took the picture, preview.
+emscripten::val LoadPictureBytes(const std::string& name, const emscripten::val& bytes, const emscripten::val& decoded);
+
+// A picture that is not an 8-bit BMP, decoded by the browser (RGBA, top row first), turned
+// into an 8-bit picture and loaded as that BMP would be. Gives converted, the BMP file.
+emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height);
+
+// Whether the bytes are a picture the window exports as it stands.
+bool IsExportableBmp(const emscripten::val& bytes);
+
+// "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
+// picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the
+// export writes) and preview.
+emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
+                              int paletteSource);
