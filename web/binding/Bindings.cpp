@@ -5,13 +5,16 @@
 
 #include "Commit.h"
 #include "Look.h"
+#include "PaletteText.h"
 #include "Session.h"
+#include "Sheet.h"
 #include "Steps.h"
 
 EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("loadPicture", &LoadPictureBytes);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
   emscripten::function("isExportableBmp", &IsExportableBmp);
+  emscripten::function("previewNeedsBrowser", &PreviewNeedsBrowserDecoder);
   emscripten::function("exportPicture", &ExportPicture);
   emscripten::function("exportSteps", &ExportSteps);
   emscripten::function("readBackProblem", &ReadBackProblemOf);
@@ -20,4 +23,8 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("lookProblem", &LookProblem);
   emscripten::function("kitSlots", &KitSlotPictures);
   emscripten::function("kitPalette", &KitPaletteColours);
+  emscripten::function("paletteText", &PaletteText);
+  emscripten::function("sheetLayout", &SheetLayout);
+  emscripten::function("sheetFont", &SheetFont);
+  emscripten::function("pictureRefusal", &PictureRefusal);
 }

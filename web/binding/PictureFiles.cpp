@@ -83,3 +83,16 @@ bool IsEightBitUncompressedBmp(const std::vector<std::uint8_t>& bytes) {
   const BmpHeaders headers = ReadBmpHeaders(bytes.data(), bytes.size());
   return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
 }
+
+bool PreviewNeedsBrowser(const std::vector<std::uint8_t>& bytes) {
+  const bool bmp = bytes.size() >= 2 && (bytes[0] | bytes[1] << 8) == BmpSignature;
+  if (!bmp) return false;
+  const DecodedByBrowser none(std::nullopt);
+  TBitmap scratch;
+  try {
+    scratch.LoadFromMemory(bytes.data(), bytes.size(), nullptr, 0);
+  } catch (const Exception& e) {
+    return e.Message() == InvalidBitmapText;
+  }
+  return false;
+}

@@ -65,6 +65,12 @@ val LoadConvertedPicture(const std::string& name, const val& rgba, int width, in
 
 bool IsExportableBmp(const val& bytes) { return IsEightBitUncompressedBmp(FromJs(bytes)); }
 
+bool PreviewNeedsBrowserDecoder(const val& bytes) { return PreviewNeedsBrowser(FromJs(bytes)); }
+
+val PictureRefusal() {
+  return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
+}
+
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource) {
   return Gathered([&] {
     Session& session = TheSession();

@@ -18,6 +18,11 @@ emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::
 
 // Whether the bytes are a picture the window exports as it stands.
 bool IsExportableBmp(const emscripten::val& bytes);
+// Whether the preview of the bytes needs the browser's decoding (see LoadPictureBytes).
+bool PreviewNeedsBrowserDecoder(const emscripten::val& bytes);
+
+// The refusal of "To FSH" before it asks for the kit, when there is no picture; or null.
+emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
 // picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the

@@ -12,19 +12,76 @@ function buffersOf(value, found = []) {
   return found;
 }
 
-self.onmessage = async (event) => {
-  const { id, call, args } = event.data;
-  let module;
+// The browser's decoding of a picture: colours as stored (no colour-space conversion), alpha
+// not multiplied in. Null when the browser cannot read it.
+async function decodePicture(bytes) {
+  let bitmap;
   try {
-    module = await engine;
-  } catch (error) {
-    self.postMessage({ id, error: String(error) });
-    return;
+    bitmap = await createImageBitmap(new Blob([bytes]), { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+  } catch {
+    return null;
   }
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext("2d", { colorSpace: "srgb", willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  const data = context.getImageData(0, 0, bitmap.width, bitmap.height, { colorSpace: "srgb" }).data;
+  const picture = { width: bitmap.width, height: bitmap.height, rgba: new Uint8Array(data.buffer) };
+  bitmap.close();
+  return picture;
+}
+
+// Text widths in the page's font, for the sheet's layout.
+const measuring = new OffscreenCanvas(1, 1).getContext("2d");
+function measure(text, bold, fontPixels, fontFamily) {
+  measuring.font = `${bold ? "bold " : ""}${fontPixels}px ${fontFamily}`;
+  const m = measuring.measureText(text);
+  return { width: Math.ceil(m.width), ascent: Math.ceil(m.fontBoundingBoxAscent), descent: Math.ceil(m.fontBoundingBoxDescent) };
+}
+
+const Calls = {
+  sheetLayout(module, name, bytes) {
+    const font = module.sheetFont();
+    return module.sheetLayout(name, bytes, (text, bold) => measure(text, bold, font.pixels, font.family));
+  },
+
+  // A picture for the window's load. With convert, a picture that is not an 8-bit BMP is
+  // first turned into one; otherwise the browser decodes for the preview only what the
+  // engine's bitmap leaves to another decoder.
+  async openPicture(module, name, bytes, convert) {
+    if (convert && !module.isExportableBmp(bytes)) {
+      const decoded = await decodePicture(bytes);
+      if (!decoded) return { undecodable: true };
+      return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height);
+    }
+    const decoded = module.previewNeedsBrowser(bytes) ? await decodePicture(bytes) : null;
+    return module.loadPicture(name, bytes, decoded);
+  },
+
+  // The pictures of a whole kit, each { name, bytes } or null; with convert, those that are
+  // not 8-bit BMPs come with the browser's decoding.
+  async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert) {
+    for (const picture of pictures) {
+      if (!picture || !convert || module.isExportableBmp(picture.bytes)) continue;
+      const decoded = await decodePicture(picture.bytes);
+      if (!decoded) return { undecodable: picture.name };
+      Object.assign(picture, decoded);
+    }
+    return module.exportSteps(kitName, kitBytes, pictures, ownPalette);
+  },
+};
+
+// One call at a time, in the order asked, even across a decoding's wait.
+let queue = Promise.resolve();
+self.onmessage = (event) => {
+  queue = queue.then(() => answer(event.data));
+};
+
+async function answer({ id, call, args }) {
   try {
-    const result = module[call](...args);
+    const module = await engine;
+    const result = Calls[call] ? await Calls[call](module, ...args) : module[call](...args);
     self.postMessage({ id, result }, [...new Set(buffersOf(result))]);
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error) });
   }
-};
+}

@@ -1,0 +1,192 @@
+// The window on the page: load a picture, choose the image and the colours, choose the kit,
+// export; and the rest of the page. The work is the engine's, in its worker; this file moves
+// bytes, draws and talks to the user.
+"use strict";
+
+var VelmoraApp = (() => {
+  const engine = VelmoraEngineClient;
+  const texts = VelmoraTexts;
+  const $ = (id) => document.getElementById(id);
+
+  let busy = false;
+  let kit = null;          // the chosen kit file
+  let pictureName = "";
+
+  // Message boxes, one after the other, as the window shows them.
+  let shown = Promise.resolve();
+  function showMessage({ text, caption }) {
+    shown = shown.then(
+      () =>
+        new Promise((resolve) => {
+          const dialog = $("message");
+          $("message-caption").textContent = caption || texts.applicationTitle;
+          $("message-text").textContent = text;
+          dialog.addEventListener("close", resolve, { once: true });
+          dialog.showModal();
+          $("message-ok").focus();
+        }),
+    );
+    return shown;
+  }
+  const showMessages = (messages = []) => Promise.all(messages.map(showMessage));
+
+  function status(text) {
+    $("status").textContent = text;
+  }
+
+  function drawPreview(preview, label) {
+    const canvas = $("preview");
+    const context = canvas.getContext("2d");
+    if (!preview) return;
+    canvas.width = preview.width;
+    canvas.height = preview.height;
+    context.putImageData(new ImageData(new Uint8ClampedArray(preview.rgba.buffer), preview.width, preview.height), 0, 0);
+    canvas.setAttribute("aria-label", label);
+  }
+
+  // While an export runs both commands are held off, as in the window.
+  function setBusy(on) {
+    busy = on;
+    $("processing").hidden = !on;
+    for (const id of ["load", "to-fsh", "whole-export", "choose-kit"]) $(id).disabled = on;
+    document.body.setAttribute("aria-busy", String(on));
+  }
+
+  async function openPicture(file) {
+    if (busy || !file) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const result = await engine.call("openPicture", [file.name, bytes, $("convert").checked], [bytes]);
+    if (result.undecodable) {
+      await showMessage({ text: texts.cannotDecode(file.name), caption: texts.applicationTitle });
+      return;
+    }
+    pictureName = file.name;
+    if (result.preview) drawPreview(result.preview, texts.previewOf(file.name));
+    const link = $("converted-download");
+    link.hidden = !result.converted;
+    if (result.converted) {
+      if (link.href) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(new Blob([result.converted], { type: "image/bmp" }));
+      link.download = file.name.replace(/\.[^.]*$/, "") + "-8bit.bmp";
+      status(texts.convertedReady(file.name));
+    }
+    await showMessages(result.messages);
+    if (result.refused) await showMessage(result.refused);
+  }
+
+  async function chooseKit() {
+    const chosen = await VelmoraKitFile.choose($("kit-file"));
+    if (!chosen) return false;
+    kit = chosen;
+    $("kit-name").textContent = texts.kitChosen(kit.name, Boolean(kit.handle));
+    try {
+      await VelmoraLook.show(kit.name, await VelmoraKitFile.read(kit));
+    } catch (error) {
+      await showMessage({ text: texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(error)), caption: texts.errorCaption });
+    }
+    return true;
+  }
+
+  // Reads the kit, runs the engine's step on its bytes, writes what it gives back and says
+  // how that ended.
+  async function exportInto(step) {
+    if (!(await VelmoraKitFile.mayWrite(kit))) return;
+    let original;
+    try {
+      original = await VelmoraKitFile.read(kit);
+    } catch (error) {
+      await showMessage({ text: texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(error)), caption: texts.errorCaption });
+      return;
+    }
+    setBusy(true);
+    try {
+      const result = await step(original);
+      if (result.preview) drawPreview(result.preview, texts.previewResult(pictureName));
+      await showMessages(result.messages);
+      if (result.refused) return showMessage(result.refused);
+      if (!result.kit) return;
+      const written = await VelmoraKitFile.write(kit, original, result.kit);
+      if (written.outcome === "written") status(texts.written(kit.name, result.written));
+      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written));
+      else {
+        status("");
+        await showMessage({ text: written.text, caption: texts.errorCaption });
+      }
+      VelmoraLook.show(kit.name, written.outcome === "written" ? await VelmoraKitFile.read(kit) : result.kit);
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const choice = (name) => Number(document.querySelector(`input[name="${name}"]:checked`).value);
+
+  async function toFsh() {
+    if (busy) return;
+    // As the window, refused before the kit is asked for when there is no picture.
+    const refusal = await engine.call("pictureRefusal");
+    if (refusal) return showMessage(refusal);
+    if (!kit && !(await chooseKit())) return;
+    await exportInto((original) =>
+      engine.call("exportPicture", [kit.name, original, Number($("image-type").value), choice("palette-source")]),
+    );
+  }
+
+  async function wholeKit() {
+    if (busy) return;
+    const files = ["whole-front", "whole-back", "whole-sleeve"].map((id) => $(id).files[0] || null);
+    if (!files.some(Boolean)) return showMessage({ text: texts.wholeNeedsPicture, caption: texts.errorCaption });
+    if (!kit && !(await chooseKit())) return;
+    const pictures = await Promise.all(
+      files.map(async (file) => file && { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) }),
+    );
+    await exportInto(async (original) => {
+      const result = await engine.call("exportWholeKit", [kit.name, original, pictures, Number($("whole-palette").value), $("convert").checked]);
+      if (result.undecodable) return { refused: { text: texts.cannotDecode(result.undecodable), caption: texts.applicationTitle } };
+      return result;
+    });
+  }
+
+  function pickPicture() {
+    if (busy) return;
+    VelmoraKitFile.pickWithInput($("picture-file")).then(openPicture);
+  }
+
+  function wireDrop() {
+    const oneFile = (event) => {
+      const items = event.dataTransfer && event.dataTransfer.items;
+      return !busy && items && items.length === 1 && items[0].kind === "file";
+    };
+    document.addEventListener("dragover", (event) => {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = oneFile(event) ? "copy" : "none";
+    });
+    document.addEventListener("drop", (event) => {
+      event.preventDefault();
+      if (!oneFile(event)) return;
+      openPicture(event.dataTransfer.files[0]);
+    });
+  }
+
+  function start() {
+    $("load").onclick = pickPicture;
+    $("to-fsh").onclick = toFsh;
+    $("choose-kit").onclick = () => !busy && chooseKit();
+    $("whole-export").onclick = wholeKit;
+    $("kit-name").textContent = texts.noKitChosen;
+    // Alt+L and Alt+F as in the window, where the browser leaves them to the page.
+    document.addEventListener("keydown", (event) => {
+      if (!event.altKey || event.ctrlKey || event.metaKey || $("message").open) return;
+      const key = event.key.toLowerCase();
+      if (key === "l") pickPicture();
+      else if (key === "f") toFsh();
+      else return;
+      event.preventDefault();
+    });
+    wireDrop();
+    VelmoraLook.wire();
+    $("load").focus();
+  }
+
+  document.addEventListener("DOMContentLoaded", start);
+  return { status, showMessage };
+})();
