@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer; then the browser page's tests in headless
+# Chromium, against the velmora-kit just built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,8 @@ done
 
 echo "== fuzz smoke =="
 bash fuzz/smoke.sh
+
+echo "== web build =="
+bash scripts/web-build.sh
+echo "== web tests =="
+(cd web && npm ci --no-audit --no-fund --loglevel=error && node --test test/)

@@ -6,7 +6,6 @@
 const { chromium } = require("playwright-core");
 const { execFileSync, spawnSync } = require("child_process");
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
 
@@ -39,31 +38,8 @@ async function launch() {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-const Types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png" };
-
 // Serves the page's folder on 127.0.0.1 at a free port; every request is recorded.
-function serve(dir = PageDir) {
-  const requests = [];
-  const server = http.createServer((request, response) => {
-    requests.push(request.url);
-    const name = path.join(dir, path.normalize(decodeURIComponent(request.url.split("?")[0])).replace(/^(\.\.[/\\])+/, ""));
-    const file = name.endsWith(path.sep) ? path.join(name, "index.html") : name;
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { "Content-Type": Types[path.extname(file)] || "application/octet-stream" });
-      response.end(data);
-    });
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () =>
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, requests, close: () => new Promise((r) => server.close(r)) }),
-    ),
-  );
-}
+const serve = (dir = PageDir) => require("../tools/serve.js").serve(dir);
 
 // Opens the page; requests records every request the page makes from then on. With
 // inPlace false the browser is one without the File System Access API, as most but
