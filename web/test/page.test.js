@@ -145,3 +145,24 @@ test("the README's screenshot", async () => {
   assert.ok(fs.statSync(target).size > 0);
   await context.close();
 });
+
+test("a picture dropped on the page loads as Load Picture loads it; two files are refused", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  const drop = (files) =>
+    page.evaluate((files) => {
+      const transfer = new DataTransfer();
+      for (const { name, data } of files) transfer.items.add(new File([new Uint8Array(data)], name));
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files);
+  const file = (name) => ({ name, data: [...fs.readFileSync(path.join(s.BmpSuite, name))] });
+  await drop([file("pal8.bmp"), file("pal8topdown.bmp")]);
+  await page.click("#to-fsh");
+  assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
+  await drop([file("pal8.bmp")]);
+  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of pal8.bmp");
+  await page.click("#to-fsh");
+  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--front", pal8], "dropped.fsh"));
+  await context.close();
+});
