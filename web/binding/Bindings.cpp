@@ -2,15 +2,32 @@
 // kit, on bytes the page hands over.
 
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include "Commit.h"
 #include "Look.h"
+#include "Messages.h"
 #include "PaletteText.h"
 #include "Session.h"
 #include "Sheet.h"
 #include "Steps.h"
 
+#include "image/GBitmap.h"
+
+namespace {
+
+// The captions of the window's message boxes, for the page's own messages.
+emscripten::val Captions() {
+  emscripten::val captions = emscripten::val::object();
+  captions.set("error", std::string(ErrorCaption));
+  captions.set("application", std::string(ApplicationTitle));
+  return captions;
+}
+
+}  // namespace
+
 EMSCRIPTEN_BINDINGS(velmora) {
+  emscripten::function("captions", &Captions);
   emscripten::function("loadPicture", &LoadPictureBytes);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
   emscripten::function("isExportableBmp", &IsExportableBmp);

@@ -8,6 +8,11 @@ var VelmoraApp = (() => {
   const texts = VelmoraTexts;
   const $ = (id) => document.getElementById(id);
 
+  // The window's captions, from the engine.
+  const captions = engine.call("captions");
+  const error = async (text) => showMessage({ text, caption: (await captions).error });
+  const notice = async (text) => showMessage({ text, caption: (await captions).application });
+
   let busy = false;
   let kit = null;          // the chosen kit file
   let pictureName = "";
@@ -19,7 +24,7 @@ var VelmoraApp = (() => {
       () =>
         new Promise((resolve) => {
           const dialog = $("message");
-          $("message-caption").textContent = caption || texts.applicationTitle;
+          $("message-caption").textContent = caption;
           $("message-text").textContent = text;
           dialog.addEventListener("close", resolve, { once: true });
           dialog.showModal();
@@ -57,7 +62,7 @@ var VelmoraApp = (() => {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const result = await engine.call("openPicture", [file.name, bytes, $("convert").checked], [bytes]);
     if (result.undecodable) {
-      await showMessage({ text: texts.cannotDecode(file.name), caption: texts.applicationTitle });
+      await notice(texts.cannotDecode(file.name));
       return;
     }
     pictureName = file.name;
@@ -81,8 +86,8 @@ var VelmoraApp = (() => {
     $("kit-name").textContent = texts.kitChosen(kit.name, Boolean(kit.handle));
     try {
       await VelmoraLook.show(kit.name, await VelmoraKitFile.read(kit));
-    } catch (error) {
-      await showMessage({ text: texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(error)), caption: texts.errorCaption });
+    } catch (failure) {
+      await error(texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(failure)));
     }
     return true;
   }
@@ -94,8 +99,8 @@ var VelmoraApp = (() => {
     let original;
     try {
       original = await VelmoraKitFile.read(kit);
-    } catch (error) {
-      await showMessage({ text: texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(error)), caption: texts.errorCaption });
+    } catch (failure) {
+      await error(texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(failure)));
       return;
     }
     setBusy(true);
@@ -110,7 +115,7 @@ var VelmoraApp = (() => {
       else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written));
       else {
         status("");
-        await showMessage({ text: written.text, caption: texts.errorCaption });
+        await error(written.text);
       }
       VelmoraLook.show(kit.name, written.outcome === "written" ? await VelmoraKitFile.read(kit) : result.kit);
     } finally {
@@ -134,14 +139,14 @@ var VelmoraApp = (() => {
   async function wholeKit() {
     if (busy) return;
     const files = ["whole-front", "whole-back", "whole-sleeve"].map((id) => $(id).files[0] || null);
-    if (!files.some(Boolean)) return showMessage({ text: texts.wholeNeedsPicture, caption: texts.errorCaption });
+    if (!files.some(Boolean)) return error(texts.wholeNeedsPicture);
     if (!kit && !(await chooseKit())) return;
     const pictures = await Promise.all(
       files.map(async (file) => file && { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) }),
     );
     await exportInto(async (original) => {
       const result = await engine.call("exportWholeKit", [kit.name, original, pictures, Number($("whole-palette").value), $("convert").checked]);
-      if (result.undecodable) return { refused: { text: texts.cannotDecode(result.undecodable), caption: texts.applicationTitle } };
+      if (result.undecodable) return { refused: { text: texts.cannotDecode(result.undecodable), caption: (await captions).application } };
       return result;
     });
   }

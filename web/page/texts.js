@@ -4,8 +4,6 @@
 "use strict";
 
 var VelmoraTexts = Object.freeze({
-  applicationTitle: "Velmora",
-  errorCaption: "Error",
   noKitChosen: "No kit file chosen.",
   kitChosen: (name, writable) =>
     writable ? `Kit file: ${name} (written in place)` : `Kit file: ${name} (the patched kit is downloaded)`,
