@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmora needs to build, test and run; skips what is there.
+# Installs the Debian packages Velmora needs to build, test and run, and the npm packages of
+# the browser page's tests; skips what is there.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -30,4 +32,21 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The browser page's tests: playwright-core, as web/package-lock.json pins it. npm comes with
+# Node.js from some sources and as Debian's npm from others.
+if ! command -v npm >/dev/null; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "npm is missing; run this as root (or with sudo): apt-get install npm" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends npm
+fi
+lock=web/package-lock.json
+installed=web/node_modules/.package-lock.json
+if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi

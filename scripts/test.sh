@@ -22,4 +22,4 @@ bash fuzz/smoke.sh
 echo "== web build =="
 bash scripts/web-build.sh
 echo "== web tests =="
-(cd web && npm ci --no-audit --no-fund --loglevel=error && node --test test/)
+(cd web && node --test test/)
