@@ -93,6 +93,44 @@ function slotOrder(report) {
   return order.map((slot) => report.outside_kit_range[slot]);
 }
 
+test("the sheet shows each image enlarged with the kit's colours, and the palette", async () => {
+  const { page, context } = await pageWithKit("outside.fsh");
+  const wrong = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await window.testKitHandle.getFile()).arrayBuffer());
+    const layout = await VelmoraEngineClient.call("sheetLayout", ["outside.fsh", bytes]);
+    const slots = await VelmoraEngineClient.call("kitSlots", [bytes]);
+    const palette = await VelmoraEngineClient.call("kitPalette", [bytes]);
+    const canvas = document.getElementById("sheet");
+    const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const colourAt = (x, y) => [...pixels.subarray((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 3)];
+    const wrong = [];
+    if (canvas.width !== layout.width || canvas.height !== layout.height) wrong.push("size");
+    const images = layout.items.filter((item) => item.kind === "image");
+    if (images.length !== 9) wrong.push(`${images.length} images`);
+    for (const item of images) {
+      const slot = slots[item.slot];
+      const zoom = item.width / slot.width;
+      for (let y = 0; y < slot.height; y++)
+        for (let x = 0; x < slot.width; x++) {
+          const entry = slot.indices[y * slot.width + x] * 3;
+          const want = [...palette.subarray(entry, entry + 3)];
+          const got = colourAt(item.x + Math.floor((x + 0.5) * zoom), item.y + Math.floor((y + 0.5) * zoom));
+          if (String(got) !== String(want)) wrong.push(`${slot.name} at ${x}, ${y}: ${got} for ${want}`);
+        }
+    }
+    const swatches = layout.items.filter((item) => item.kind === "fill").slice(1);
+    swatches.forEach((swatch, i) => {
+      const want = [...palette.subarray(i * 3, i * 3 + 3)];
+      const got = colourAt(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2);
+      if (String(got) !== String(want)) wrong.push(`entry ${i}: ${got} for ${want}`);
+    });
+    if (swatches.length !== 256) wrong.push(`${swatches.length} swatches`);
+    return wrong.slice(0, 10);
+  });
+  assert.deepEqual(wrong, []);
+  await context.close();
+});
+
 async function downloads(page, button, count) {
   const saved = [];
   const done = new Promise((resolve) =>
