@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "kit/KitCommit.h"
+#include "kit/KitFile.h"
 #include "platform/widgets/Forms.h"
 
 namespace {
@@ -43,10 +44,12 @@ void ExportKit(TForm1& Form) {
     return;
   }
   if (!Form.SaveDialog1->Execute()) return;
-  const std::string kit = Form.SaveDialog1->FileName();
-  std::vector<std::uint8_t> original;
-  if (const std::string problem = ReadKitForExport(kit, original); !problem.empty()) {
-    Refuse(KitRefusalText(kit, problem));
+  const std::string name = Form.SaveDialog1->FileName();
+  KitFile kit;
+  const Outcome opened = OpenKit(name, KitAccess::Export, kit);
+  if (!kit.Notice.empty()) Application->MessageBox(kit.Notice, Application->Title(), MB_OK | MB_ICONINFORMATION);
+  if (!opened) {
+    Refuse(KitRefusalText(name, opened.Reason));
     return;
   }
 
@@ -59,8 +62,7 @@ void ExportKit(TForm1& Form) {
       [&Form](bool shown) { Form.Label4->SetVisible(shown); },
       [&Form] { Form.Image1->Refresh(); },
   };
-  std::vector<std::uint8_t> result = original;
+  std::vector<std::uint8_t> result = kit.Bytes;
   const KitExportPlan plan = PrepareKitExport(job, result);
-  const KitCommitResult written = CommitKitWrites(kit, original, plan.Writes);
-  if (written.Outcome != KitCommitOutcome::Written) Refuse(written.Message);
+  if (const Outcome written = CommitKitWrites(kit, plan.Writes, result); !written) Refuse(written.Reason);
 }

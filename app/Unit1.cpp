@@ -24,7 +24,7 @@ void TForm1::FormDropFile(TObject*, const std::string& FileName) { OpenPicture(F
 void TForm1::OpenPicture(const std::string& fileName) {
   if (Busy) return;
   OpenDialog1->SetFileName(fileName);
-  LoadPicture(WorkImage, *Image1->Picture()->Bitmap(), fileName);
+  LoadPictureShown(WorkImage, *Image1->Picture()->Bitmap(), fileName);
 }
 
 void TForm1::BitBtn3Click(TObject*) { ExportKit(*this); }

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 
+#include "platform/FileStream.h"
 #include "platform/Seams.h"
 #include "platform/Stream.h"
+#include "platform/SysUtils.h"
 
 GBitmap::GBitmap() : FileHeader{}, InfoHeader{}, Palette{}, Pixels{} {}
 
@@ -66,8 +67,11 @@ bool PixelByteCount(const BITMAPINFOHEADER& info, std::uint64_t& count) {
 
 template <class Source>
 ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eightBitOnly) {
-  ReadFilled(readAt, size, 0, &image.FileHeader, sizeof image.FileHeader);
-  ReadFilled(readAt, size, sizeof image.FileHeader, &image.InfoHeader, sizeof image.InfoHeader);
+  std::uint8_t head[BmpHeadBytes];
+  ReadFilled(readAt, size, 0, head, sizeof head);
+  const BmpHeaders headers = ReadBmpHeaders(head, std::size_t(std::min<std::int64_t>(size, BmpHeadBytes)));
+  image.FileHeader = headers.File;
+  image.InfoHeader = headers.Info;
   ReadColourTable(image, readAt, size);
 
   BITMAPINFOHEADER& info = image.InfoHeader;
@@ -92,27 +96,39 @@ ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eig
 
 }  // namespace
 
-void ReadBitmapFile(GBitmap& image, const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) return;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size < 0) return;  // not a regular file: as good as not opened
-
+Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<std::uint8_t>* head) {
+  TFileStream file(fileName, TFileMode::fmOpenRead);
+  if (!file.Ok()) return Failed(CannotOpenFileMessage(fileName));
+  const std::int64_t size = file.Size();
   auto readAt = [&file](std::uint64_t offset, void* buffer, std::uint64_t count) {
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    file.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-    return static_cast<std::uint64_t>(file.gcount());
+    file.Seek(static_cast<std::int64_t>(offset), TSeekOrigin::soBeginning);
+    return static_cast<std::uint64_t>(file.Read(buffer, static_cast<std::int64_t>(count)));
   };
   const ReadResult result = ReadImage(image, readAt, size, true);
-  if (result.outcome == ReadOutcome::NotEightBit) {
-    ShowMessageBox(EightBitOnlyText, ErrorCaption, MB_OK);
-  } else if (result.outcome == ReadOutcome::Damaged) {
-    ShowMessageBox("Cannot load " + fileName + ": the file is damaged (" + result.reason + ").",
-                   ErrorCaption, MB_OK);
+  if (!file.Ok()) {
+    ReleasePixels(image);
+    return Refused("Cannot load " + fileName + ": " + file.ErrorText() + ".");
   }
+  if (result.outcome == ReadOutcome::NotEightBit) return {OutcomeKind::NotEightBit, EightBitOnlyText};
+  if (result.outcome == ReadOutcome::Damaged)
+    return Refused("Cannot load " + fileName + ": the file is damaged (" + result.reason + ").");
+  if (head) {
+    head->clear();
+    const std::uint32_t headBytes = image.FileHeader.bfOffBits;
+    if (headBytes <= BitmapHeadLimit) {
+      head->resize(headBytes);
+      if (readAt(0, head->data(), headBytes) != headBytes || !file.Ok()) head->clear();
+    }
+  }
+  return Done();
 }
+
+void ShowBitmapRefusal(const Outcome& outcome) {
+  if (outcome.Kind == OutcomeKind::NotEightBit || outcome.Kind == OutcomeKind::Refused)
+    ShowMessageBox(outcome.Reason, ErrorCaption, MB_OK);
+}
+
+void ReadBitmapFile(GBitmap& image, const std::string& fileName) { ShowBitmapRefusal(LoadBitmapFile(image, fileName)); }
 
 void ReadBitmapStream(GBitmap& image, TStream& stream) {
   auto readAt = [&stream](std::uint64_t offset, void* buffer, std::uint64_t count) {

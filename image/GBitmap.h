@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Bmp.h"
+#include "platform/Outcome.h"
 
 class TStream;
 
@@ -27,9 +29,20 @@ struct GBitmap {
 inline constexpr const char* EightBitOnlyText = "Only 8 bit images.May not work properly";
 inline constexpr const char* ErrorCaption = "Error";
 
-// Reads an 8-bit uncompressed BMP file. A file that cannot be opened leaves the record as
-// it was; any other picture is refused with a message box, keeping its headers and colour
-// table but no pixels. Expects a record without pixels.
+// The file's first bytes before its pixels that LoadBitmapFile keeps, at most: enough for
+// the headers and colour table of any common picture.
+inline constexpr std::uint32_t BitmapHeadLimit = 64 * 1024;
+
+// Reads an 8-bit uncompressed BMP file into a record without pixels. Failed when the file
+// cannot be opened (the record as it was); not eight-bit for any other picture, and refused
+// for a damaged one, with the message in the user's words (the record keeping the file's
+// headers and colour table but no pixels). With head, an accepted file's bytes before its
+// pixels go there too, when there are no more than BitmapHeadLimit of them.
+Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<std::uint8_t>* head = nullptr);
+// Shows a refusal of LoadBitmapFile as the load shows it: a message box for a picture that
+// is not 8-bit or is damaged; nothing for a file that cannot be opened.
+void ShowBitmapRefusal(const Outcome& outcome);
+// LoadBitmapFile, with its refusal shown.
 void ReadBitmapFile(GBitmap& image, const std::string& fileName);
 // Reads a BMP image that starts at position 0 of the stream. Shows no message; pixel data
 // that the stream does not fully hold leaves the record without pixels.

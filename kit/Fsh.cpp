@@ -1,8 +1,6 @@
 #include "kit/Fsh.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -35,38 +33,31 @@ bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t 
   return true;
 }
 
-bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
-                   std::int32_t offset, std::int32_t length, std::int32_t width,
-                   std::int32_t pad, bool flip, std::string* reason) {
+Outcome WriteKitImage(const std::string& kitFileName, const std::uint8_t* source, std::int32_t offset,
+                      std::int32_t length, std::int32_t width, std::int32_t pad, bool flip) {
   std::vector<std::uint8_t> rows;
-  if (offset < 0 || !KitImageRows(source, length, width, pad, flip, rows)) {
-    if (reason) *reason = "the rows to write do not fit the kit layout";
-    return false;
-  }
+  if (offset < 0 || !KitImageRows(source, length, width, pad, flip, rows))
+    return Refused("the rows to write do not fit the kit layout");
   // Update in place: fails rather than creating a missing file.
   TFileStream file(kitFileName, TFileMode::fmOpenReadWrite);
   file.Seek(offset, TSeekOrigin::soBeginning);
   file.Write(rows.data(), static_cast<std::int64_t>(rows.size()));
-  if (file.Close()) return true;
-  if (reason) *reason = file.ErrorText();
-  return false;
+  if (!file.Close()) return Failed(file.ErrorText());
+  return Done();
 }
 
-bool WriteKitImage(const std::string& kitFileName, const KitImageWrite& write, std::string* reason) {
-  return WriteKitImage(kitFileName, write.Source.data(), write.Offset,
-                       static_cast<std::int32_t>(write.Source.size()), write.Width, write.Pad,
-                       write.Flip, reason);
+std::optional<KitRange> KitImageRange(const KitImageWrite& write) {
+  KitRange range{write.Offset, {}};
+  if (write.Offset < 0 || !KitImageRows(write.Source.data(), static_cast<std::int32_t>(write.Source.size()),
+                                        write.Width, write.Pad, write.Flip, range.Bytes))
+    return std::nullopt;
+  return range;
 }
 
-void ApplyKitImageWrite(std::vector<std::uint8_t>& kit, const KitImageWrite& write) {
-  std::vector<std::uint8_t> rows;
-  if (write.Offset < 0 ||
-      !KitImageRows(write.Source.data(), static_cast<std::int32_t>(write.Source.size()),
-                    write.Width, write.Pad, write.Flip, rows))
-    return;
-  const std::size_t end = static_cast<std::size_t>(write.Offset) + rows.size();
+void ApplyKitRange(std::vector<std::uint8_t>& kit, const KitRange& range) {
+  const std::size_t end = static_cast<std::size_t>(range.Offset) + range.Bytes.size();
   if (kit.size() < end) kit.resize(end);
-  std::copy(rows.begin(), rows.end(), kit.begin() + write.Offset);
+  std::copy(range.Bytes.begin(), range.Bytes.end(), kit.begin() + range.Offset);
 }
 
 namespace {
@@ -90,39 +81,22 @@ std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, con
   return pixels;
 }
 
-namespace {
-
-std::string ContentProblem(std::int64_t size, std::string_view head) {
+Outcome CheckKitContent(std::int64_t size, std::string_view head) {
   if (size < KitFileMinSize)
-    return "the file is " + std::to_string(size < 0 ? 0 : size) +
-           " bytes long, shorter than a kit file (" + std::to_string(KitFileMinSize) + " bytes)";
+    return Refused("the file is " + std::to_string(size < 0 ? 0 : size) + " bytes long, shorter than a kit file (" +
+                   std::to_string(KitFileMinSize) + " bytes)");
   if (size > KitFileMaxSize)
-    return "the file is " + std::to_string(size) + " bytes long, longer than any kit file (" +
-           std::to_string(KitFileMaxSize) + " bytes at most)";
+    return Refused("the file is " + std::to_string(size) + " bytes long, longer than any kit file (" +
+                   std::to_string(KitFileMaxSize) + " bytes at most)");
   if (head != KitSignature)
-    return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
-  return {};
+    return Refused("the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"");
+  return Done();
 }
 
-}  // namespace
-
-std::string KitFileProblem(const std::string& kitFileName) {
-  std::error_code error;
-  const auto status = std::filesystem::status(kitFileName, error);
-  if (!std::filesystem::exists(status)) return "the file does not exist";
-  if (!std::filesystem::is_regular_file(status)) return "it is not a file";
-  std::fstream file(kitFileName, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file) return "the file cannot be opened for reading and writing";
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  char signature[KitSignature.size()] = {};
-  file.seekg(0);
-  file.read(signature, sizeof signature);
-  return ContentProblem(size, std::string_view(signature, static_cast<std::size_t>(file.gcount())));
-}
-
-std::string KitBytesProblem(const std::vector<std::uint8_t>& kit) {
+Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit) {
   const std::size_t head = std::min(kit.size(), KitSignature.size());
-  return ContentProblem(static_cast<std::int64_t>(kit.size()),
-                        std::string_view(reinterpret_cast<const char*>(kit.data()), head));
+  return CheckKitContent(static_cast<std::int64_t>(kit.size()),
+                         std::string_view(reinterpret_cast<const char*>(kit.data()), head));
 }
+
+std::string KitReadProblem(const std::string& reason) { return "the file cannot be read (" + reason + ")"; }

@@ -3,6 +3,7 @@
 // patched in place at these offsets; nothing else in it is read or moved.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "image/KitRange.h"
 #include "platform/Bmp.h"
+#include "platform/Outcome.h"
 
 enum class KitImageType { Front = 0, Back = 1, Sleeve = 2 };
 // By KitImageType: how files and commands name the images.
@@ -60,6 +62,13 @@ struct KitImageWrite {
   bool Flip = false;
 };
 
+// Bytes to put into a kit file from Offset on: what one call of the writer puts there,
+// worked out once.
+struct KitRange {
+  std::int32_t Offset = 0;
+  std::vector<std::uint8_t> Bytes;
+};
+
 // The bytes that the writer puts at the offset: length / (width + pad) rows of width bytes,
 // skipping pad source bytes ahead of each row; with flip the whole source is reversed first
 // and each row again, which turns bottom-up BMP rows into top-down rows without row fill.
@@ -69,26 +78,26 @@ bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t 
                   std::int32_t pad, bool flip, std::vector<std::uint8_t>& rows);
 
 // Writes the rows of KitImageRows into the kit file from offset on. The source is not
-// changed. Opens an existing file for update only, never creating one. Returns true when
-// the file was opened and every row handed to the system; otherwise false, with the
-// system's reason in reason when one is given.
-bool WriteKitImage(const std::string& kitFileName, const std::uint8_t* source,
-                   std::int32_t offset, std::int32_t length, std::int32_t width,
-                   std::int32_t pad, bool flip, std::string* reason = nullptr);
-bool WriteKitImage(const std::string& kitFileName, const KitImageWrite& write,
-                   std::string* reason = nullptr);
-// The same write on the kit file's bytes in memory; a range past the end grows them, as it
+// changed. Opens an existing file for update only, never creating one. Done when the file
+// was opened and every row handed to the system; otherwise failed with the system's reason.
+Outcome WriteKitImage(const std::string& kitFileName, const std::uint8_t* source, std::int32_t offset,
+                      std::int32_t length, std::int32_t width, std::int32_t pad, bool flip);
+// The range that a call of the writer fills; none for a call outside what the callers keep
+// to, which writes nothing.
+std::optional<KitRange> KitImageRange(const KitImageWrite& write);
+// The range put into the kit file's bytes in memory; a range past the end grows them, as it
 // would grow the file.
-void ApplyKitImageWrite(std::vector<std::uint8_t>& kit, const KitImageWrite& write);
+void ApplyKitRange(std::vector<std::uint8_t>& kit, const KitRange& range);
 
 // The kit palette and a slot's pixels (top row first) out of a kit file's bytes; whatever
 // the bytes do not hold reads as 0.
 void CopyKitPalette(const std::vector<std::uint8_t>& kit, RGBQUAD (&palette)[PaletteEntries]);
 std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
 
-// Why a file cannot take an export, in plain words, or an empty string when it can: it must
-// exist, open for reading and writing, hold every slot (KitFileMinSize bytes) and begin with
-// KitSignature. Opens the file without changing it.
-std::string KitFileProblem(const std::string& kitFileName);
-// The last two of those checks on a kit file's bytes as read.
-std::string KitBytesProblem(const std::vector<std::uint8_t>& kit);
+// The export's checks of a kit file's content: it must hold every slot (KitFileMinSize
+// bytes), be no longer than KitFileMaxSize, and begin with KitSignature. Refused with the
+// problem in plain words otherwise.
+Outcome CheckKitContent(std::int64_t size, std::string_view head);
+Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit);
+// How the checks word a kit file that the system would not read, for reason.
+std::string KitReadProblem(const std::string& reason);

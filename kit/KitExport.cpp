@@ -57,20 +57,24 @@ KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit
   ProcessPicture(job, kit);
 
   KitExportPlan plan;
+  const auto add = [&](const KitImageWrite& write) {
+    if (std::optional<KitRange> range = KitImageRange(write)) {
+      ApplyKitRange(kit, *range);
+      plan.Writes.push_back(std::move(*range));
+    }
+  };
   if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::BmpPalette)) {
     for (RGBQUAD& entry : job.Image.Palette) entry.rgbReserved = 255;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(job.Image.Palette);
-    plan.Writes.push_back({std::vector<std::uint8_t>(bytes, bytes + KitPaletteBytes), KitPaletteOffset,
-                           sizeof(RGBQUAD), 0, false});
+    add({std::vector<std::uint8_t>(bytes, bytes + KitPaletteBytes), KitPaletteOffset, sizeof(RGBQUAD), 0, false});
     plan.Palette = true;
   }
   const int type = job.ImageTypeIndex();
   if (type >= static_cast<int>(KitImageType::Front) && type <= static_cast<int>(KitImageType::Sleeve)) {
     plan.Image = static_cast<KitImageType>(type);
     for (const KitSlot& slot : KitSlots(*plan.Image))
-      plan.Writes.push_back(RenderMipLevel(job.Preview, slot.Width, slot.Height, slot.Offset));
+      add(RenderMipLevel(job.Preview, slot.Width, slot.Height, slot.Offset));
   }
-  for (const KitImageWrite& write : plan.Writes) ApplyKitImageWrite(kit, write);
   return plan;
 }
 

@@ -33,9 +33,9 @@ struct KitExportJob {
   std::function<void()> PreviewChanged;     // repaint at once; may be empty
 };
 
-// What an export writes: the calls of the kit writer, in order.
+// What an export writes: the ranges of the kit writer's calls, in order.
 struct KitExportPlan {
-  std::vector<KitImageWrite> Writes;
+  std::vector<KitRange> Writes;
   bool Palette = false;                 // the kit palette is among them
   std::optional<KitImageType> Image;    // whose three levels are among them
 };

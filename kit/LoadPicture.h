@@ -1,13 +1,19 @@
 #pragma once
-// The load command after its dialog, shared by the window and the command line.
+// The load command after its dialog, shared by the window, the command line and the page.
 
 #include <string>
 
 #include "image/GBitmap.h"
 #include "platform/Graphics.h"
+#include "platform/Outcome.h"
 
-// Releases the working image's pixels, decodes the file into the preview (which raises
-// Exception when it cannot, leaving the preview as it was), then reads the same file into
-// the working image, which refuses with a message any picture but an 8-bit uncompressed
-// one. Afterwards the working image holds pixels exactly when the picture can be exported.
-void LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName);
+// Releases the working image's pixels, then loads the file into the working image, which
+// takes only an 8-bit uncompressed picture, and into the preview. The preview decoder
+// raises Exception when it cannot decode the file; the preview is then left empty, as the
+// working image is. A picture the working image refuses is still shown in the preview, and
+// the refusal is returned (not eight-bit, or refused for a damaged file). Afterwards the
+// working image holds pixels exactly when the picture can be exported.
+Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName);
+
+// LoadPicture with its refusal shown as the window shows it (ShowBitmapRefusal).
+void LoadPictureShown(GBitmap& image, TBitmap& preview, const std::string& fileName);

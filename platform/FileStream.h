@@ -1,13 +1,15 @@
 #pragma once
 // A file as a stream, with the operations that decide whether bytes reached the disk made
 // explicit: writes are held in memory until Flush, Sync makes the system put them on the
-// disk. Each operation can be failed through the file fault seam (platform/Seams.h). Free
-// of Qt.
+// disk. Only regular files open, and opening never waits (a FIFO or a device is refused at
+// once). Each operation can be failed through the file fault seam (platform/Seams.h). Free
+// of Qt; the system's calls differ between POSIX and Windows, the behaviour does not.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/Outcome.h"
 #include "platform/Seams.h"
 #include "platform/Stream.h"
 
@@ -16,6 +18,10 @@ enum class TFileMode {
   fmOpenReadWrite,  // an existing file, for update; never created, never truncated
   fmCreateNew,      // a new file; refused when the name is taken
 };
+
+// Advisory locks between programs that ask for them: many readers or one writer.
+enum class TFileLock { Shared, Exclusive };
+enum class TLockResult { Locked, Busy, Failed };
 
 class TFileStream final : public TStream {
 public:
@@ -29,6 +35,8 @@ public:
   bool Ok() const { return error_ == 0; }
   // The first failure in the system's words, or an empty string.
   std::string ErrorText() const;
+  // Whether the failure was that no such file exists.
+  bool Missing() const;
 
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;
@@ -41,19 +49,38 @@ public:
   bool SetSize(std::int64_t size);
   // Flushes and closes; true when everything since opening succeeded.
   bool Close();
+  // Forgets the failure, for a writer that goes on to take back what it wrote; what is held
+  // unflushed is dropped.
+  void ClearError();
+
+  // Whether the file's name still names this open file: no other program removed it or
+  // put another file in its place since it was opened.
+  bool StillNamed() const;
+
+  // Takes the lock without waiting (a lock already held is changed to kind); Busy when
+  // another open file holds one that conflicts. Closing the stream lets it go.
+  TLockResult TryLock(TFileLock kind);
+  // Who holds a lock on this file, as the system tells it ("velmora-kit, process 4711"), or
+  // an empty string when it does not.
+  std::string LockHolder() const;
 
 private:
   bool Failed(FileOperation operation);
   void Fail(int error);
 
   std::string fileName_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;
   int error_ = 0;
   std::vector<std::uint8_t> pending_;  // written but not yet flushed, from pendingAt_ on
   std::int64_t pendingAt_ = 0;
 };
 
-// Reads the whole file, refusing one longer than maxBytes; false with the reason when it
-// cannot.
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& bytes,
-                   std::int64_t maxBytes, std::string& reason);
+// Reads the whole file, refusing one longer than maxBytes.
+Outcome ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& bytes, std::int64_t maxBytes);
+
+// Removes the file; gone already counts as done.
+Outcome RemoveFile(const std::string& fileName);
+
+// Makes the system put the folder that holds fileName on the disk, so that a file created
+// or removed there stays so after a crash.
+Outcome SyncFolderOf(const std::string& fileName);

@@ -111,6 +111,8 @@ struct TBitmapLoader {
     std::uint8_t head[BmpHeadBytes] = {};
     const std::size_t headBytes = std::size_t(source.Read(0, head, BmpHeadBytes));
     const BmpHeaders headers = ReadBmpHeaders(head, headBytes);
+    // Anything else (a PNG, a JPEG, a text) is no bitmap, whatever its bytes would mean.
+    if (!headers.Signature) throw Exception(InvalidBitmapText);
     if (!PixelDataFits(headers, headBytes, source.Size())) throw Exception(InvalidBitmapText);
     RefuseOversized(headers, headBytes);
     if (LoadPlainEightBit(source, headers, headBytes, target)) return;

@@ -55,9 +55,9 @@ using FileDialogHandler =
 std::optional<FileDialogAnswer> ShowFileDialog(const FileDialogRequest& request);
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
-// The file operations of TFileStream, where a test can make the system fail one: a stick
-// pulled, a share gone, a full disk.
-enum class FileOperation { Open, Read, Write, Flush, Sync, Resize };
+// The file operations of TFileStream and the file functions beside it, where a test can make
+// the system fail one (a stick pulled, a share gone, a full disk) or stop the program there.
+enum class FileOperation { Open, Read, Write, Flush, Sync, Resize, Lock, Remove };
 
 // Asked before each operation; returns the error number to fail it with, or 0 to let it run.
 using FileFaultHandler = std::function<int(FileOperation operation, const std::string& fileName)>;

@@ -41,22 +41,22 @@ int RunExport(const QStringList& arguments, Console& console) {
                                      arguments, console))
     return *done;
 
-  ExportRequest request;
+  ExportOptions request;
   const QStringList images = KitImageChoices();
   for (int t = 0; t < int(images.size()); ++t) {
     if (parser.values(images[t]).size() > 1)
       return UsageError(Help, "--" + images[t].toStdString() + " is given more than once", console);
-    if (parser.isSet(images[t])) request.Pictures[std::size_t(t)] = parser.value(images[t]).toStdString();
+    if (parser.isSet(images[t])) request.Steps.Pictures[std::size_t(t)] = parser.value(images[t]).toStdString();
   }
   const auto source = Choice(parser, "palette", QStringList{KitPalette} + images, Help, console);
   if (!source) return ExitUsage;
   if (!source->isEmpty() && *source != KitPalette) {
     const int own = int(images.indexOf(*source));
-    if (request.Pictures[std::size_t(own)].empty())
+    if (request.Steps.Pictures[std::size_t(own)].empty())
       return UsageError(Help, "--palette " + source->toStdString() + " needs --" + source->toStdString(), console);
-    request.OwnPalette = KitImageType(own);
+    request.Steps.OwnPalette = KitImageType(own);
   }
-  if (request.Pictures == decltype(request.Pictures){})
+  if (request.Steps.Pictures == decltype(request.Steps.Pictures){})
     return UsageError(Help, "give at least one of --front, --back and --sleeve", console);
   const QStringList kits = parser.positionalArguments().mid(1);
   if (kits.isEmpty()) return UsageError(Help, "no kit file given", console);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/FshDirectory.h"
+#include "kit/SlotPicture.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/KitReading.h"
 #include "velmora-kit/OutputFile.h"
@@ -48,8 +49,9 @@ int RunExtract(const QStringList& arguments, Console& console) {
   if (kits.size() != 1) return UsageError(Help, kits.isEmpty() ? "no kit file given" : "give one kit file", console);
 
   const std::string file = kits.first().toStdString();
-  std::vector<std::uint8_t> kit;
-  if (!ReadKitToLookAt(file, kit, console)) return Status(console);
+  KitFile opened;
+  if (!ReadKitToLookAt(file, opened, console)) return Status(console);
+  const std::vector<std::uint8_t>& kit = opened.Bytes;
   const QString dir = parser.isSet(folder) ? parser.value(folder) : QString(".");
   if (!QDir().mkpath(dir)) {
     Fail(console, dir.toStdString(), "Cannot make the folder " + dir.toStdString() + ".");
@@ -65,7 +67,8 @@ int RunExtract(const QStringList& arguments, Console& console) {
       buffer.open(QIODevice::WriteOnly);
       QImageWriter(&buffer, "png").write(SlotImage(kit, slot));
     } else {
-      bytes = SlotBmp(kit, slot);
+      const std::vector<std::uint8_t> bmp = SlotBmp(kit, slot);
+      bytes = QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size()));
     }
     const QString name = QString::fromStdString(KitSlotName(slot)) + (png ? ".png" : ".bmp");
     if (WriteOutputFile(QDir(dir).filePath(name).toStdString(), bytes, parser.isSet(force), console))

@@ -5,13 +5,14 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/FshDirectory.h"
-#include "kit/KitCommit.h"
-#include "platform/FileStream.h"
+#include "kit/KitFile.h"
+#include "kit/KitReport.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/KitReading.h"
 
@@ -28,74 +29,49 @@ const CommandHelp Help = {
 
 constexpr int ColoursPerLine = 8;
 
-struct KitReport {
-  std::string file;
-  std::int64_t size = 0;
-  std::string problem;  // why an export cannot use it; empty when it can
-  FshDirectory directory;
-  std::optional<KitSlot> misplaced;
-  std::vector<QRgb> kitRange;
-  std::vector<std::pair<std::string, std::int64_t>> outside;  // by slot
-};
-
-KitReport Inspect(const std::string& file, const std::vector<std::uint8_t>& kit) {
-  KitReport report;
-  report.file = file;
-  report.size = std::int64_t(kit.size());
-  report.problem = KitFileProblem(file);
-  report.directory = ReadFshDirectory(kit);
-  report.misplaced = FirstMisplacedSlot(report.directory);
-  const std::vector<QRgb> colours = KitColours(kit);
-  report.kitRange.assign(colours.begin() + KitRangeStart, colours.end());
-  for (const KitSlot& slot : KitLayout) {
-    const std::vector<std::uint8_t> pixels = KitSlotBytes(kit, slot);
-    report.outside.emplace_back(KitSlotName(slot), std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t v) {
-                                  return v < KitRangeStart;
-                                }));
-  }
-  return report;
-}
-
 template <class T>
 QJsonValue OrNull(const std::optional<T>& value) {
   return value ? QJsonValue(int(*value)) : QJsonValue();
 }
 
-QJsonObject ToJson(const KitReport& report) {
+QJsonObject ToJson(const std::string& file, const KitReport& report) {
   QJsonObject object;
-  object["file"] = QString::fromStdString(report.file);
-  object["usable"] = report.problem.empty();
-  object["problem"] = report.problem.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(report.problem));
-  object["size"] = qint64(report.size);
-  object["signature"] = QString::fromLatin1(report.directory.Signature);
-  object["stated_size"] = qint64(report.directory.StatedSize);
-  object["stated_entries"] = qint64(report.directory.StatedCount);
-  object["tag"] = QString::fromLatin1(report.directory.Tag);
+  object["file"] = QString::fromStdString(file);
+  object["usable"] = report.Problem.empty();
+  object["problem"] = report.Problem.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(report.Problem));
+  object["size"] = qint64(report.Size);
+  object["signature"] = QString::fromLatin1(report.Directory.Signature);
+  object["stated_size"] = qint64(report.Directory.StatedSize);
+  object["stated_entries"] = qint64(report.Directory.StatedCount);
+  object["tag"] = QString::fromLatin1(report.Directory.Tag);
   QJsonArray entries;
-  for (const FshEntry& entry : report.directory.Entries)
+  for (const FshEntry& entry : report.Directory.Entries)
     entries.append(QJsonObject{{"name", QString::fromLatin1(entry.Name)},
                                {"offset", qint64(entry.Offset)},
                                {"code", OrNull(entry.Code)},
                                {"width", OrNull(entry.Width)},
                                {"height", OrNull(entry.Height)}});
   object["entries"] = entries;
-  object["layout_ok"] = !report.misplaced;
+  object["layout_ok"] = !report.Misplaced;
   object["misplaced_slot"] =
-      report.misplaced ? QJsonValue(QString::fromStdString(KitSlotName(*report.misplaced))) : QJsonValue();
+      report.Misplaced ? QJsonValue(QString::fromStdString(KitSlotName(*report.Misplaced))) : QJsonValue();
   QJsonArray range;
-  for (const QRgb colour : report.kitRange) range.append(QString::fromStdString(HexColour(colour)));
+  for (const RGBQUAD& colour : report.KitRange) range.append(QString::fromStdString(HexColour(colour)));
   object["kit_range"] = range;
   QJsonObject outside;
-  for (const auto& [slot, count] : report.outside) outside[QString::fromStdString(slot)] = qint64(count);
+  for (const auto& [slot, count] : report.Outside) outside[QString::fromStdString(slot)] = qint64(count);
   object["outside_kit_range"] = outside;
   return object;
 }
 
 QJsonObject UnreadableJson(const std::string& file, const std::string& reason) {
-  const std::string problem = KitFileProblem(file);
+  // The export's own words where the name is the problem; otherwise that it cannot be read.
+  std::error_code error;
+  const Outcome usable = CheckKitFile(file);
+  const bool aboutTheName = !usable && !std::filesystem::is_regular_file(file, error);
   return QJsonObject{{"file", QString::fromStdString(file)},
                      {"usable", false},
-                     {"problem", QString::fromStdString(problem.empty() ? KitReadProblem(reason) : problem)},
+                     {"problem", QString::fromStdString(aboutTheName ? usable.Reason : KitReadProblem(reason))},
                      {"layout_ok", false},
                      {"entries", QJsonArray()},
                      {"kit_range", QJsonArray()}};
@@ -112,11 +88,11 @@ std::string Field(const std::optional<T>& value) {
   return value ? std::to_string(*value) : "?";
 }
 
-void PrintText(const KitReport& report, std::ostream& out) {
-  out << Printable(report.file) << "\n";
-  out << "  export: " << (report.problem.empty() ? "usable" : "not usable: " + report.problem) << "\n";
-  out << "  size: " << report.size << " bytes\n";
-  const FshDirectory& d = report.directory;
+void PrintText(const std::string& file, const KitReport& report, std::ostream& out) {
+  out << Printable(file) << "\n";
+  out << "  export: " << (report.Problem.empty() ? "usable" : "not usable: " + report.Problem) << "\n";
+  out << "  size: " << report.Size << " bytes\n";
+  const FshDirectory& d = report.Directory;
   out << "  directory: signature \"" << Printable(d.Signature) << "\", stated size " << d.StatedSize << ", "
       << d.StatedCount << " entries, tag \"" << Printable(d.Tag) << "\"\n";
   for (const FshEntry& entry : d.Entries)
@@ -125,16 +101,16 @@ void PrintText(const KitReport& report, std::ostream& out) {
         << "\n";
   if (d.Entries.size() < d.StatedCount)
     out << "    (the file holds only " << d.Entries.size() << " of the stated entries)\n";
-  if (!report.misplaced)
+  if (!report.Misplaced)
     out << "  layout: every image stands where the fixed layout expects it\n";
   else
-    out << "  layout: differs at " << KitSlotName(*report.misplaced) << ": no entry's header starts at "
-        << report.misplaced->Offset - std::int32_t(FshEntryHeaderBytes) << " with that width and height\n";
+    out << "  layout: differs at " << KitSlotName(*report.Misplaced) << ": no entry's header starts at "
+        << report.Misplaced->Offset - std::int32_t(FshEntryHeaderBytes) << " with that width and height\n";
   out << "  kit range (entries " << KitRangeStart << " to " << PaletteEntries - 1 << "):";
-  for (std::size_t i = 0; i < report.kitRange.size(); ++i)
-    out << (i % ColoursPerLine == 0 ? "\n    " : " ") << HexColour(report.kitRange[i]);
+  for (std::size_t i = 0; i < report.KitRange.size(); ++i)
+    out << (i % ColoursPerLine == 0 ? "\n    " : " ") << HexColour(report.KitRange[i]);
   out << "\n  pixels outside the kit range:\n";
-  for (const auto& [slot, count] : report.outside) out << "    " << slot << ": " << count << "\n";
+  for (const auto& [slot, count] : report.Outside) out << "    " << slot << ": " << count << "\n";
 }
 
 }  // namespace
@@ -149,19 +125,21 @@ int RunInfo(const QStringList& arguments, Console& console) {
   QJsonArray reports;
   for (const QString& name : kits) {
     const std::string file = name.toStdString();
-    std::vector<std::uint8_t> kit;
-    std::string reason;
-    if (!ReadWholeFile(file, kit, KitFileMaxSize, reason)) {
-      Fail(console, file, "Cannot read " + file + ": " + reason + ".");
+    KitFile kit;
+    const Outcome opened = OpenKit(file, KitAccess::Look, kit);
+    if (!kit.Notice.empty()) console.err << Printable(kit.Notice) << '\n';
+    if (!opened) {
+      Fail(console, file, "Cannot read " + file + ": " + opened.Reason + ".");
       // Still one object per kit, so that a script can pair them with its list.
-      if (parser.isSet(json)) reports.append(UnreadableJson(file, reason));
+      if (parser.isSet(json)) reports.append(UnreadableJson(file, opened.Reason));
       continue;
     }
-    const KitReport report = Inspect(file, kit);
+    const Outcome usable = CheckKitFile(file);
+    const KitReport report = InspectKit(kit.Bytes, usable ? std::string() : usable.Reason);
     if (parser.isSet(json))
-      reports.append(ToJson(report));
+      reports.append(ToJson(file, report));
     else
-      PrintText(report, console.out);
+      PrintText(file, report, console.out);
   }
   if (parser.isSet(json)) console.out << QJsonDocument(reports).toJson(QJsonDocument::Indented).toStdString();
   return Status(console);

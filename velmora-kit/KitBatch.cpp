@@ -7,7 +7,9 @@
 
 #include "image/GBitmap.h"
 #include "kit/FshDirectory.h"
+#include "kit/ExportSteps.h"
 #include "kit/KitCommit.h"
+#include "kit/KitFile.h"
 #include "kit/KitExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
@@ -19,105 +21,67 @@ namespace kitcli {
 
 namespace {
 
-// A picture loaded as the window loads it: the working image and the preview.
-struct Picture {
-  GBitmap image;
-  TBitmap preview;
-};
-
-// Runs work; what it raises is told about file, as the window shows it, and gives false.
-template <typename Work>
-bool Reported(Console& console, const std::string& file, Work work) {
-  try {
-    work();
-    return true;
-  } catch (const Exception& e) {
-    Fail(console, file, e.Message());
-  } catch (const std::bad_alloc&) {
-    Fail(console, file, OutOfMemoryText);
-  }
-  return false;
-}
-
-// Loads afresh, as a new load in the window would. False when it is refused; the reason
-// has been reported.
-bool Load(const std::string& file, bool convert, Picture& picture, Console& console) {
+// Loads afresh, as a new load in the window would, converting first when asked. Not done
+// when it cannot be exported; what the load says goes to standard error about file.
+Outcome Load(const std::string& file, bool convert, GBitmap& image, TBitmap& preview, Console& console) {
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmp(file)) {
-    if (!ConvertPicture(file, converted, console)) return false;
+    if (!ConvertPicture(file, converted, console)) return Refused({});
     path = converted.fileName().toStdString();
   }
-  MessagesAbout messages(console, file);
-  if (!Reported(console, file, [&] { LoadPicture(picture.image, picture.preview, path); })) return false;
-  if (!picture.image.Pixels && messages.Shown() == 0) Fail(console, file, CannotOpenFileMessage(file));
-  return picture.image.Pixels != nullptr;
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path); });
+  if (!loaded) Fail(console, file, loaded.Reason);
+  return loaded;
 }
 
-struct Step {
-  KitImageType type;
-  PaletteSource source;
-};
-
-// The picture with its own colours first, then the others with the kit's colours as that
-// one leaves them, in the order front, back, sleeve.
-std::vector<Step> Steps(const ExportRequest& request) {
-  std::vector<Step> steps;
-  if (request.OwnPalette) steps.push_back({*request.OwnPalette, PaletteSource::BmpPalette});
-  for (int t = 0; t < int(request.Pictures.size()); ++t)
-    if (!request.Pictures[std::size_t(t)].empty() && KitImageType(t) != request.OwnPalette)
-      steps.push_back({KitImageType(t), PaletteSource::ExistingFshPalette});
-  return steps;
-}
-
-bool ExportKit(const ExportRequest& request, const std::string& kit, Console& console) {
-  std::vector<std::uint8_t> original;
-  if (const std::string problem = ReadKitForExport(kit, original); !problem.empty()) {
-    Fail(console, kit, KitRefusalText(kit, problem));
+bool ExportKit(const ExportOptions& request, const std::string& name, Console& console) {
+  KitFile kit;
+  const Outcome opened = OpenKit(name, KitAccess::Export, kit, {KitLockWaitMilliseconds, [&](const std::string& holder) {
+                                   console.err << Printable(name) << ": waiting for "
+                                               << (holder.empty() ? std::string("another program") : Printable(holder))
+                                               << " to finish with it" << std::endl;
+                                 }});
+  if (!kit.Notice.empty()) console.err << Printable(kit.Notice) << '\n';
+  if (!opened) {
+    Fail(console, name, KitRefusalText(name, opened.Reason));
     return false;
   }
-  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(original)); misplaced && !request.Force) {
-    Fail(console, kit, "Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
-                           " where the fixed layout expects it (see velmora-kit info); give --force to "
-                           "export into it all the same.");
+  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !request.Force) {
+    Fail(console, name, "Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
+                            " where the fixed layout expects it (see velmora-kit info); give --force to "
+                            "export into it all the same.");
     return false;
   }
 
-  std::vector<std::uint8_t> result = original;
-  std::vector<KitImageWrite> writes;
-  std::string written;
-  for (const Step& step : Steps(request)) {
-    const std::string& file = request.Pictures[std::size_t(step.type)];
-    Picture picture;
-    if (!Load(file, request.Convert, picture, console)) {
-      Fail(console, kit, "Not exported: " + file + " cannot be used.");
-      return false;
-    }
-    KitExportJob job{picture.image, picture.preview, [&] { return int(step.source); },
-                     [&] { return int(step.type); }, {}, {}};
-    KitExportPlan plan;
-    if (!Reported(console, file, [&] { plan = PrepareKitExport(job, result); })) return false;
-    writes.insert(writes.end(), plan.Writes.begin(), plan.Writes.end());
-    written += (written.empty() ? "" : ", ") + DescribePlan(plan);
+  std::vector<std::uint8_t> result = kit.Bytes;
+  const PreparedSteps prepared = PrepareExportSteps(
+      request.Steps, result,
+      [&](const std::string& file, GBitmap& image, TBitmap& preview) { return Load(file, request.Convert, image, preview, console); });
+  if (!prepared.Result) {
+    // A picture that was refused has said why already; a step that failed says it here.
+    if (prepared.Result.Kind == OutcomeKind::Failed && !prepared.Result.Reason.empty() && !console.failed)
+      Fail(console, prepared.Subject, prepared.Result.Reason);
+    Fail(console, name, "Not exported: " + prepared.Subject + " cannot be used.");
+    return false;
   }
 
   if (request.DryRun) {
-    console.out << Printable(kit) << ": would write " << written << "; " << ChangedBytes(original, result)
+    console.out << Printable(name) << ": would write " << prepared.Described << "; " << ChangedBytes(kit.Bytes, result)
                 << " bytes of the file would change" << std::endl;
     return true;
   }
-  const KitCommitResult commit = CommitKitWrites(kit, original, writes);
-  if (commit.Outcome != KitCommitOutcome::Written) {
-    Fail(console, kit, commit.Message);
+  if (const Outcome written = CommitKitWrites(kit, prepared.Writes, result); !written) {
+    Fail(console, name, written.Reason);
     return false;
   }
-  console.out << Printable(kit) << ": wrote " << written << std::endl;
+  console.out << Printable(name) << ": wrote " << prepared.Described << std::endl;
   return true;
 }
 
 }  // namespace
 
-bool ExportKits(const ExportRequest& request, const QStringList& kits, Console& console) {
+bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console) {
   bool done = true;
   for (qsizetype i = 0; i < kits.size(); ++i) {
     if (StopSignals::Asked()) {

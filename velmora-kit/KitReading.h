@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "kit/Fsh.h"
+#include "kit/KitFile.h"
 #include "velmora-kit/CommandLine.h"
 
 namespace kitcli {
 
-// Reads the kit file; when it cannot be read, or is too short or of another kind to hold
-// the images, reports why and returns false.
-bool ReadKitToLookAt(const std::string& file, std::vector<std::uint8_t>& kit, Console& console);
+// Opens the kit to look at it (beside other readers, after any writer), telling a stopped
+// export put back on standard error; when it cannot be read, reports why and returns false.
+bool OpenKitToLookAt(const std::string& file, KitFile& kit, Console& console);
+
+// The same, for the commands that show the images: the file must also be long enough and
+// of the kind to hold them.
+bool ReadKitToLookAt(const std::string& file, KitFile& kit, Console& console);
 
 // The 256 colours of the kit palette, the fourth byte left out.
 std::vector<QRgb> KitColours(const std::vector<std::uint8_t>& kit);
-
-// "#rrggbb"
-std::string HexColour(QRgb colour);
 
 }  // namespace kitcli

@@ -2,7 +2,6 @@
 // One slot of a kit as a picture of its own: 8 bits per pixel, the kit's whole palette as
 // its colour table, the slot's bytes as its pixel values.
 
-#include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
@@ -12,11 +11,8 @@
 
 namespace kitcli {
 
-// A BMP file of the common layout that the window reads as it stands: 40-byte header,
-// 256 colours with the fourth byte 0, pixels at 1078, bottom row first with row fill.
-QByteArray SlotBmp(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
-
-// The same as an indexed image, top row first, for Qt's writers and painter.
+// The slot as an indexed image, top row first, for Qt's writers and painter (kit/SlotPicture
+// gives it as a BMP file).
 QImage SlotImage(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
 
 }  // namespace kitcli

@@ -34,10 +34,10 @@ Stamp StampOf(const QString& file) {
 
 }  // namespace
 
-void WatchAndExport(const ExportRequest& request, const QStringList& kits, Console& console) {
+void WatchAndExport(const ExportOptions& request, const QStringList& kits, Console& console) {
   std::map<QString, Stamp> stamps;
   QFileSystemWatcher watcher;
-  for (const std::string& picture : request.Pictures) {
+  for (const std::string& picture : request.Steps.Pictures) {
     if (picture.empty()) continue;
     const QString file = QFileInfo(QString::fromStdString(picture)).absoluteFilePath();
     stamps[file] = StampOf(file);

@@ -9,6 +9,6 @@ namespace kitcli {
 
 // Exports, then again on each change until a stop is asked for; a change that arrives
 // during an export waits for it. The console's failures are those of the last export.
-void WatchAndExport(const ExportRequest& request, const QStringList& kits, Console& console);
+void WatchAndExport(const ExportOptions& request, const QStringList& kits, Console& console);
 
 }  // namespace kitcli

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "kit/KitFile.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/ExportFaults.h"
 
 namespace apptest {
 namespace {
 
-using testsupport::ExportPhase;
+using testsupport::ExportStage;
 using testsupport::FileFaults;
 using testsupport::FileOperationSeen;
 using testsupport::FilesIn;
@@ -77,35 +78,53 @@ TEST_P(ExportFault, EveryFileOperationOfTheExportFailingInTurn) {
   EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
   const auto result = testsupport::ReadBytes(kit);
   ASSERT_NE(result, before);
-  for (const FileOperationSeen& op : undisturbed) ASSERT_EQ(op.fileName, kit.string());
-  const std::vector<ExportPhase> phases = testsupport::ExportPhases(undisturbed);
-  ASSERT_EQ(phases.back(), ExportPhase::Writing);
+  for (const FileOperationSeen& op : undisturbed) ASSERT_TRUE(testsupport::OfExportInto(op, kit.string()));
+  const std::string undisturbedKit = kit.string();
+  const std::vector<ExportStage> stages = testsupport::ExportStages(undisturbed, undisturbedKit);
+  ASSERT_EQ(stages.back(), ExportStage::Finishing);
 
   const int count = int(undisturbed.size());
   for (const bool fromThereOn : {false, true})
     for (int k = 1; k <= count; ++k) {
-      const FileOperation kind = undisturbed[std::size_t(k - 1)].kind;
       SCOPED_TRACE(std::string(fromThereOn ? "every kit operation from " : "only ") + "operation " +
-                   std::to_string(k) + ", " + testsupport::FileOperationName(kind));
+                   std::to_string(k) + ", " + testsupport::FileOperationName(undisturbed[std::size_t(k - 1)].kind));
+      // The operation that fails first: this one, or the first on the kit from here on.
+      int first = k;
+      if (fromThereOn)
+        while (first <= count && undisturbed[std::size_t(first - 1)].fileName != undisturbedKit) ++first;
       ExportWith([&](int n, const FileOperationSeen& op) {
         const bool fails = fromThereOn ? n >= k && op.fileName == kit.string() : n == k;
         return fails ? testsupport::DistinctError(op.kind) : 0;
       });
-      const std::string text = Shown();
       const auto after = testsupport::ReadBytes(kit);
-      const auto saved = std::filesystem::path(kit.string() + ".original");
-      const ExportPhase phase = phases[std::size_t(k - 1)];
-      if (phase == ExportPhase::Writing && fromThereOn) {
-        // Nothing could be put back: the kit may hold part of the export, and the message
-        // names the new file that holds the original.
-        EXPECT_EQ(text, testsupport::SavedOriginalText(kit.string(), kind, saved.string()));
-        EXPECT_EQ(testsupport::ReadBytes(saved), before);
-        EXPECT_EQ(FilesIn(folder->Path()), (std::set<std::filesystem::path>{kit, saved}));
+      if (first > count) {
+        EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
+        EXPECT_EQ(after, result);
+        continue;
+      }
+      const FileOperation kind = undisturbed[std::size_t(first - 1)].kind;
+      const ExportStage stage = stages[std::size_t(first - 1)];
+      if (fromThereOn && stage == ExportStage::Writing) {
+        // Nothing could be taken back: the kit may hold part of the export, and its journal
+        // stays for the next opening, which puts the kit back.
+        EXPECT_EQ(Shown(), testsupport::DamagedExportText(kit.string(), kind));
+        const auto journal = std::filesystem::path(testsupport::JournalOf(kit.string()));
+        EXPECT_EQ(FilesIn(folder->Path()), (std::set<std::filesystem::path>{kit, journal}));
+        KitFile again;
+        ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Look, again));
+        EXPECT_EQ(testsupport::ReadBytes(kit), before);
+        EXPECT_EQ(FilesIn(folder->Path()), std::set<std::filesystem::path>{kit});
         ExpectWindowIdle();
         continue;
       }
-      EXPECT_EQ(text, testsupport::FailedExportText(kit.string(), phase, kind));
-      EXPECT_EQ(after, before) << "the kit holds part of the export";
+      const std::string text = testsupport::FailedExportText(kit.string(), stage, kind);
+      if (text.empty()) {
+        EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
+        EXPECT_EQ(after, result);
+      } else {
+        EXPECT_EQ(Shown(), text);
+        EXPECT_EQ(after, before) << "the kit holds part of the export";
+      }
       EXPECT_EQ(FilesIn(folder->Path()), std::set<std::filesystem::path>{kit});
       ExpectWindowIdle();
     }
@@ -124,27 +143,28 @@ INSTANTIATE_TEST_SUITE_P(BothSources, ExportFault,
 
 using ExportCutShort = WindowTest;
 
-// Another program cuts the kit to 5000 bytes after the export checked it. Before the
-// export's last check that is seen and nothing is written; after it, the read-back finds
-// it and the original is put back.
-TEST_F(ExportCutShort, TheKitEndsAsTheOtherProgramLeftItOrAsItWas) {
+// Another program cuts the kit to 5000 bytes after the export read it. Before the export's
+// check ahead of the writes that is seen and nothing is written; after it, the read-back
+// finds it, what the export wrote is taken back, and the message says that the rest is
+// another program's doing.
+TEST_F(ExportCutShort, TheKitKeepsTheOtherProgramsCutAndNothingOfTheExport) {
   constexpr std::uintmax_t CutTo = 5000;
   struct Case {
     const char* what;
     PaletteSource source;
-    bool duringReduction;  // else just before the nth file operation of kind at
+    bool duringReduction;  // else just before the nth file operation of kind at on the kit
     FileOperation at;
     int nth;
-    bool putBack;  // found by the read-back rather than by the check before the writes
+    bool written;  // the export had begun to write
   } cases[] = {
       {"during the reduction", PaletteSource::BmpPalette, true, FileOperation::Open, 0, false},
-      {"at the check before the writes", PaletteSource::ExistingFshPalette, false, FileOperation::Open, 2, false},
-      {"before the first write, kit palette", PaletteSource::ExistingFshPalette, false, FileOperation::Write, 1,
-       true},
+      {"at the check before the writes", PaletteSource::ExistingFshPalette, false, FileOperation::Read, 2, false},
+      {"before the first write, kit palette", PaletteSource::ExistingFshPalette, false, FileOperation::Write, 1, true},
       {"before the first write, own palette", PaletteSource::BmpPalette, false, FileOperation::Write, 1, true},
   };
   testsupport::WriteBytes(dir / "colours.bmp", ManyColourBmp(160, 100));
   const auto before = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  const std::vector<std::uint8_t> cutBytes(before.begin(), before.begin() + CutTo);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir folder;
@@ -162,7 +182,7 @@ TEST_F(ExportCutShort, TheKitEndsAsTheOtherProgramLeftItOrAsItWas) {
     });
     {
       FileFaults faults([&](int, const FileOperationSeen& op) {
-        if (!c.duringReduction && op.kind == c.at && ++seen == c.nth) cutOnce();
+        if (!c.duringReduction && op.fileName == kit.string() && op.kind == c.at && ++seen == c.nth) cutOnce();
         return 0;
       });
       Export(kit, c.source, static_cast<int>(KitImageType::Front));
@@ -172,16 +192,24 @@ TEST_F(ExportCutShort, TheKitEndsAsTheOtherProgramLeftItOrAsItWas) {
     const std::string& text = boxes.shown[0].text;
     const std::string lead = "Could not write to " + kit.string() + ": ";
     const auto after = testsupport::ReadBytes(kit);
-    if (c.putBack) {
-      // The writes reach as far as the front's smallest level.
-      const KitSlot& last = KitSlots(KitImageType::Front)[KitLevels - 1];
-      EXPECT_EQ(text, lead + "read back, the file is " + std::to_string(last.Offset + last.Width * last.Height) +
-                          " bytes long instead of " + std::to_string(before.size()) +
-                          ". The kit file was left as it was.");
-      EXPECT_EQ(after, before);
+    if (c.written) {
+      EXPECT_TRUE(text.starts_with(lead + "read back, the file is ")) << text;
+      EXPECT_TRUE(text.ends_with(" bytes of the file differ from what the export found: another program changed "
+                                 "them meanwhile."))
+          << text;
+      // The cut stays; where the export's writes grew the file again, the original is back.
+      ASSERT_GE(after.size(), CutTo);
+      EXPECT_TRUE(std::equal(cutBytes.begin(), cutBytes.end(), after.begin()));
+      for (const KitSlot& slot : KitSlots(KitImageType::Front))
+        for (std::uint32_t i = 0; i < slot.Width * slot.Height; ++i) {
+          const std::size_t p = std::size_t(slot.Offset) + i;
+          if (p < after.size()) {
+            ASSERT_EQ(after[p], before[p]) << "byte " << p;
+          }
+        }
     } else {
       EXPECT_EQ(text, lead + "another program changed the file during the export. Velmora wrote nothing to it.");
-      EXPECT_EQ(after, std::vector<std::uint8_t>(before.begin(), before.begin() + CutTo));
+      EXPECT_EQ(after, cutBytes);
     }
     EXPECT_EQ(FilesIn(folder.Path()), std::set<std::filesystem::path>{kit});
     EXPECT_FALSE(form->Busy);

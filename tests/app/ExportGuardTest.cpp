@@ -158,7 +158,8 @@ TEST_F(ExportGuard, AWriteThatFailsIsReported) {
   ASSERT_GE(hook.calls, 1);
   ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
   EXPECT_EQ(boxes.shown[0].text,
-            "Could not write to " + kit.string() + ": No such file or directory. Velmora wrote nothing to it.");
+            "Could not write to " + kit.string() +
+                ": another program removed or replaced the file during the export. Velmora wrote nothing to it.");
   EXPECT_EQ(boxes.shown[0].caption, "Error");
   EXPECT_TRUE(FilesIn(folder.Path()).empty());
   EXPECT_FALSE(form->Label4->Visible());

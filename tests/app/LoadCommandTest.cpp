@@ -116,7 +116,6 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
     SCOPED_TRACE(c.name);
     Load(testsupport::Fixture(Pal8));
     ASSERT_TRUE(form->WorkImage.Pixels);
-    const PreviewState preview = Snapshot(Preview());
     const std::vector<std::uint8_t> headers = Snapshot(form->WorkImage).headers;
     form->ComboBox1->SetItemIndex(static_cast<int>(KitImageType::Sleeve));
     boxes.shown.clear();
@@ -130,9 +129,10 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
     } else {
       EXPECT_NE(boxes.shown[0].text.find(c.name), std::string::npos) << boxes.shown[0].text;
     }
+    // The preview shows what To FSH would export: nothing.
     EXPECT_FALSE(form->WorkImage.Pixels);
     EXPECT_EQ(Snapshot(form->WorkImage).headers, headers);
-    EXPECT_TRUE(Snapshot(Preview()) == preview);
+    EXPECT_TRUE(Preview().Empty());
     EXPECT_EQ(form->ComboBox1->ItemIndex(), static_cast<int>(KitImageType::Sleeve));
     EXPECT_TRUE(form->BitBtn1->Enabled());
   }
@@ -153,7 +153,7 @@ TEST_F(LoadCommand, ADamagedFileIsRefusedByName) {
   EXPECT_NE(boxes.shown[0].text.find("damaged"), std::string::npos) << boxes.shown[0].text;
   EXPECT_EQ(boxes.shown[0].caption, ErrorCaption);
   EXPECT_FALSE(form->WorkImage.Pixels);
-  EXPECT_EQ(Preview().Width(), 16);
+  EXPECT_TRUE(Preview().Empty()) << "a damaged picture is not shown as if it could be exported";
 }
 
 TEST_F(LoadCommand, CancelLeavesEverythingAndTheLoadedPictureStillExports) {

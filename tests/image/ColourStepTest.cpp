@@ -22,7 +22,7 @@ using namespace palettetest;
 
 namespace {
 
-void ExpectSame(const Outcome& fused, const Outcome& chain) {
+void ExpectSame(const OperationResult& fused, const OperationResult& chain) {
   EXPECT_EQ(fused.paletteAtDispatch.size(), chain.paletteAtDispatch.size());
   EXPECT_EQ(fused.paletteAtDispatch, chain.paletteAtDispatch);
   EXPECT_EQ(fused.palette, chain.palette);
@@ -107,7 +107,7 @@ TEST(ColourStep, RecordWithoutPixelsEndsAsAfterTheChain) {
       image.Pixels.reset();
       image.InfoHeader.biSizeImage = 4096;
     }
-    const Outcome own = RunOnCopy(image, OwnPaletteColourStep);
+    const OperationResult own = RunOnCopy(image, OwnPaletteColourStep);
     ExpectSame(own, RunOnCopy(image, reference::ProductBmpPaletteStep));
     EXPECT_TRUE(own.paletteAtDispatch.empty());
     EXPECT_TRUE(own.pixels.empty());

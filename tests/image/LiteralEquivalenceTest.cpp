@@ -30,8 +30,8 @@ protected:
   // the same bytes and dispatch window messages as often, with the same colour table.
   template <class Product, class Literal>
   void ExpectSame(Product product, Literal literal) {
-    const Outcome fast = RunOnCopy(original, product);
-    const Outcome slow = RunOnCopy(original, literal);
+    const OperationResult fast = RunOnCopy(original, product);
+    const OperationResult slow = RunOnCopy(original, literal);
     EXPECT_EQ(fast.paletteAtDispatch.size(), slow.paletteAtDispatch.size());
     EXPECT_EQ(fast.paletteAtDispatch, slow.paletteAtDispatch);
     EXPECT_EQ(fast.palette, slow.palette);

@@ -131,10 +131,10 @@ PassCounter::PassCounter()
 
 PassCounter::~PassCounter() { SetProcessMessagesHandler(std::move(previous_)); }
 
-Outcome RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation) {
+OperationResult RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation) {
   GBitmap image;
   CopyPicture(original, image);
-  Outcome outcome;
+  OperationResult outcome;
   {
     PassCounter counter;
     counter.onPass = [&] { outcome.paletteAtDispatch.push_back(PaletteOf(image)); };

@@ -69,13 +69,13 @@ private:
 
 // What an operation left of a picture, and the colour table at each dispatch of pending
 // window messages while it ran.
-struct Outcome {
+struct OperationResult {
   std::vector<std::uint8_t> palette;
   std::vector<std::uint8_t> pixels;
   std::vector<std::vector<std::uint8_t>> paletteAtDispatch;
 };
 
 // Runs operation on a copy of original.
-Outcome RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation);
+OperationResult RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation);
 
 }  // namespace palettetest

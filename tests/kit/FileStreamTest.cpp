@@ -225,9 +225,9 @@ TEST(ReadWholeFile, ReadsEverythingOrSaysWhyNot) {
       return op.kind == FileOperation::Read ? c.readFault : 0;
     });
     Bytes read = {1, 2, 3};
-    std::string reason;
-    EXPECT_EQ(ReadWholeFile(c.file, read, c.maxBytes, reason), c.reason.empty());
-    EXPECT_EQ(reason, c.reason);
+    const Outcome outcome = ReadWholeFile(c.file, read, c.maxBytes);
+    EXPECT_EQ(outcome.Ok(), c.reason.empty());
+    EXPECT_EQ(outcome.Reason, c.reason);
     if (c.reason.empty()) {
       EXPECT_EQ(read, c.read);
     }

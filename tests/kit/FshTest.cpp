@@ -1,4 +1,5 @@
 #include "kit/Fsh.h"
+#include "kit/KitFile.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(WriteKitImage, RefusesCallsOutsideItsConditionsWithoutWriting) {
   EXPECT_EQ(ReadBytes(kit), before);
 }
 
-TEST(KitFileProblem, AcceptsOnlyAnExistingFshFileOfTheFullLayout) {
+TEST(CheckKitFile, AcceptsOnlyAnExistingFshFileOfTheFullLayout) {
   TempDir dir;
   const auto good = dir.Copy(SampleKit, "good.fsh");
   auto bytes = ReadBytes(good);
@@ -159,7 +160,9 @@ TEST(KitFileProblem, AcceptsOnlyAnExistingFshFileOfTheFullLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(KitFileProblem((dir / c.name).string()), c.problem);
+    const Outcome checked = CheckKitFile((dir / c.name).string());
+    EXPECT_EQ(checked.Ok(), c.problem.empty());
+    EXPECT_EQ(checked.Reason, c.problem);
   }
   EXPECT_EQ(ReadBytes(good), bytes);
   EXPECT_FALSE(std::filesystem::exists(dir / "none.fsh"));

@@ -1,19 +1,23 @@
-// CommitKitWrites on a copy of the sample kit, with the file fault seam failing the
-// operations of a whole commit one position after another: the kit ends exactly as it was
-// or completely written, and the outcome and the message say which; only when putting the
-// original back fails too is a new file made, and the message names it.
+// CommitKitWrites on a copy of the sample kit, with the file fault seam failing or stopping
+// the operations of a whole commit one position after another: the kit ends exactly as it
+// was or completely written, and the outcome and the message say which; a byte that another
+// program wrote meanwhile stays as it wrote it, and the message says so.
 
 #include "kit/KitCommit.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kit/KitJournal.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport;
@@ -30,260 +34,204 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// What a commit that nothing disturbed does, operation by operation.
+enum class Stage { Checking, Journaling, Writing, Finishing };
+
 class KitCommit : public testing::Test {
 protected:
   void SetUp() override {
-    // Four writes like an own-palette export's: the palette, then the front's three levels
-    // bottom-up with row fill. Each changes bytes of the kit, so a file holding only some of
-    // them differs from both the original and the full result.
+    // Four ranges like an own-palette export's: the palette, then the front's three levels.
+    // Each changes bytes of the kit, so a file holding only some of them differs from both
+    // the original and the full result.
     Bytes palette(KitPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = std::uint8_t(i * 5 + 3);
-    writes.push_back({palette, KitPaletteOffset, 4, 0, false});
-    const int fills[] = {0, 2, 3};
+    writes.push_back({KitPaletteOffset, palette});
     for (const KitSlot& slot : KitSlots(KitImageType::Front)) {
-      const int fill = fills[slot.Level];
-      Bytes rows((slot.Width + fill) * slot.Height);
+      Bytes rows(slot.Width * slot.Height);
       for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::uint8_t(i % 61);
-      writes.push_back({rows, slot.Offset, std::int32_t(slot.Width), fill, true});
+      writes.push_back({slot.Offset, rows});
     }
     original = ReadBytes(Fixture(SampleKit));
     expected = original;
-    for (const KitImageWrite& write : writes) {
+    for (const KitRange& range : writes) {
       const Bytes before = expected;
-      ApplyKitImageWrite(expected, write);
+      ApplyKitRange(expected, range);
       ASSERT_NE(expected, before) << "a write that changes nothing shows no mixed state";
     }
-    ASSERT_EQ(expected.size(), original.size());
     Reset();
   }
 
-  // The kit as the export found it, and nothing else in either folder.
+  // The kit as the export found it, and nothing else in its folder.
   void Reset() {
-    for (const auto* folder : {&dir, &temp})
-      for (const auto& entry : std::filesystem::directory_iterator(folder->Path()))
-        std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove_all(entry.path());
     WriteBytes(kit, original);
   }
 
-  KitCommitResult Commit(FileFaults::Rule rule = {}, std::vector<FileOperationSeen>* seen = nullptr) {
+  // Opens the kit for export and commits the writes with rule deciding the file operations
+  // of the commit (not of the opening).
+  Outcome Commit(FileFaults::Rule rule = {}, std::vector<FileOperationSeen>* seen = nullptr) {
+    KitFile file;
+    const Outcome opened = OpenKit(kit.string(), KitAccess::Export, file);
+    EXPECT_TRUE(opened) << opened.Reason;
     FileFaults faults(std::move(rule));
-    KitCommitResult result = CommitKitWrites(kit.string(), original, writes);
+    Outcome result = CommitKitWrites(file, writes, expected);
     if (seen) *seen = faults.seen;
     return result;
   }
 
-  // Every file in the kit's folder and the temporary folder but the kit.
+  // Every file in the kit's folder but the kit.
   std::set<std::filesystem::path> NewFiles() const {
     std::set<std::filesystem::path> files;
-    for (const auto* folder : {&dir, &temp})
-      for (const auto& entry : std::filesystem::directory_iterator(folder->Path()))
-        if (entry.path() != kit) files.insert(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      if (entry.path() != kit) files.insert(entry.path());
     return files;
   }
 
   std::string CouldNotWrite(const std::string& reason) const {
     return "Could not write to " + kit.string() + ": " + reason + ".";
   }
-  std::string PutBackFailed(const std::string& why, const std::string& putBackWhy) const {
-    return CouldNotWrite(why) + " Putting its original bytes back failed too (" + putBackWhy +
-           "), so the kit file may be damaged.";
-  }
 
-  // The operations of a commit that nothing disturbs, and the number of the first after
-  // the check that the file is still the one the export read: the open of the first write.
+  // The operations of a commit that nothing disturbs, and the stage of each.
   void CountOperations() {
     std::vector<FileOperationSeen> seen;
-    ASSERT_EQ(Commit({}, &seen).Outcome, KitCommitOutcome::Written);
-    operations = int(seen.size());
-    for (int n = 2; n <= operations && writing == 0; ++n)
-      if (seen[std::size_t(n - 1)].kind == FileOperation::Open) writing = n;
-    ASSERT_GT(writing, 1);
-    ASSERT_EQ(seen[std::size_t(writing)].kind, FileOperation::Write);
-    kinds.clear();
+    ASSERT_TRUE(Commit({}, &seen));
+    Stage stage = Stage::Checking;
     for (const FileOperationSeen& op : seen) {
-      ASSERT_EQ(op.fileName, kit.string());
+      if (stage == Stage::Checking && op.fileName == journal.string()) stage = Stage::Journaling;
+      if (stage == Stage::Journaling && op.fileName == kit.string()) stage = Stage::Writing;
+      if (stage == Stage::Writing && op.kind == FileOperation::Remove) stage = Stage::Finishing;
       kinds.push_back(op.kind);
+      stages.push_back(stage);
     }
+    ASSERT_EQ(stages.back(), Stage::Finishing);
     Reset();
   }
 
-  TempDir dir, temp;
-  TempFolderScope tempFolder{temp.Path()};
+  // No byte of the file holds what the export wrote where that differs from what the
+  // export found.
+  void ExpectNothingOfTheExport() const {
+    const Bytes now = ReadBytes(kit);
+    for (const KitRange& range : writes)
+      for (std::size_t j = 0; j < range.Bytes.size(); ++j) {
+        const std::size_t p = std::size_t(range.Offset) + j;
+        if (p < now.size() && range.Bytes[j] != original[p]) {
+          ASSERT_NE(now[p], range.Bytes[j]) << "byte " << p << " still holds the export's";
+        }
+      }
+  }
+
+  TempDir dir;
   std::filesystem::path kit = dir / "kit.fsh";
-  std::filesystem::path besideKit = dir / "kit.fsh.original";
-  std::filesystem::path inTemp = temp / "kit.fsh.original";
+  std::filesystem::path journal = dir / "kit.fsh.velmora-journal";
   Bytes original, expected;
-  std::vector<KitImageWrite> writes;
-  int operations = 0, writing = 0;
+  std::vector<KitRange> writes;
   std::vector<FileOperation> kinds;  // of the undisturbed commit, by number - 1
+  std::vector<Stage> stages;
 };
 
-TEST_F(KitCommit, WritesEverythingAndChecksItOnTheDisk) {
+TEST_F(KitCommit, WritesEverythingAfterItsJournalAndChecksItOnTheDisk) {
   std::vector<FileOperationSeen> seen;
-  const KitCommitResult result = Commit({}, &seen);
-  EXPECT_EQ(result.Outcome, KitCommitOutcome::Written);
-  EXPECT_EQ(result.Message, "");
-  EXPECT_EQ(result.SavedCopy, "");
+  const Outcome result = Commit({}, &seen);
+  EXPECT_TRUE(result) << result.Reason;
   EXPECT_EQ(ReadBytes(kit), expected);
-  EXPECT_TRUE(NewFiles().empty());
-  // Reported as written only after the file was synced and read back.
-  ASSERT_GE(seen.size(), 3u);
-  const std::size_t n = seen.size();
-  EXPECT_EQ((std::vector<FileOperation>{seen[n - 3].kind, seen[n - 2].kind, seen[n - 1].kind}),
-            (std::vector<FileOperation>{FileOperation::Open, FileOperation::Sync, FileOperation::Read}));
+  EXPECT_TRUE(NewFiles().empty()) << "the journal is gone";
+  // The journal and its folder are on the disk before the kit's first write; the kit is
+  // synced and read back before the journal goes.
+  std::vector<std::string> order;
+  for (const FileOperationSeen& op : seen) {
+    const std::string who = op.fileName == kit.string() ? "kit" : op.fileName == journal.string() ? "journal" : "folder";
+    const std::string step = who + " " + FileOperationName(op.kind);
+    if (order.empty() || order.back() != step) order.push_back(step);
+  }
+  const auto first = [&](const std::string& step) { return std::find(order.begin(), order.end(), step) - order.begin(); };
+  const auto last = [&](const std::string& step) {
+    return order.rend() - std::find(order.rbegin(), order.rend(), step) - 1;
+  };
+  EXPECT_EQ(order.front(), "kit Read") << "the check that the file is still the one read";
+  EXPECT_LT(first("journal Sync"), first("folder Sync"));
+  EXPECT_LT(first("folder Sync"), first("kit Write"));
+  EXPECT_LT(last("kit Write"), first("kit Sync"));
+  EXPECT_LT(first("kit Sync"), last("kit Read"));
+  EXPECT_LT(last("kit Read"), first("journal Remove"));
+  EXPECT_EQ(order.back(), "folder Sync");
 }
 
 TEST_F(KitCommit, AnExportThatChangesNothingWritesNothing) {
-  const std::vector<KitImageWrite> none;
-  const std::vector<KitImageWrite> same = {
-      {Bytes(original.begin() + KitPaletteOffset, original.begin() + KitPaletteOffset + KitPaletteBytes),
-       KitPaletteOffset, 4, 0, false}};
+  KitFile file;
+  ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Export, file));
+  const std::vector<KitRange> same = {
+      {KitPaletteOffset, Bytes(original.begin() + KitPaletteOffset, original.begin() + KitPaletteOffset + KitPaletteBytes)}};
+  const std::vector<KitRange> none;
   for (const auto* list : {&none, &same}) {
     FileFaults faults;
-    const KitCommitResult result = CommitKitWrites(kit.string(), original, *list);
-    EXPECT_EQ(result.Outcome, KitCommitOutcome::Written);
-    EXPECT_EQ(result.Message, "");
+    EXPECT_TRUE(CommitKitWrites(file, *list, original));
     for (const FileOperationSeen& op : faults.seen) EXPECT_NE(op.kind, FileOperation::Write);
     EXPECT_EQ(ReadBytes(kit), original);
+    EXPECT_TRUE(NewFiles().empty());
   }
 }
 
-// Any one operation failing, open and read of the check, open, write and flush of each
-// write, open, sync and read of the read-back: the original is back and checked.
+// Any one operation failing: before the journal is whole nothing is written; after it the
+// writes are taken back and checked; only the folder's sync after the journal is gone comes
+// too late to matter.
 TEST_F(KitCommit, EachOperationFailingLeavesTheKitAsItWas) {
   CountOperations();
   std::set<FileOperation> failed;
-  for (int k = 1; k <= operations; ++k) {
+  for (int k = 1; k <= int(kinds.size()); ++k) {
     const FileOperation kind = kinds[std::size_t(k - 1)];
+    const Stage stage = stages[std::size_t(k - 1)];
     SCOPED_TRACE("operation " + std::to_string(k) + ", " + FileOperationName(kind));
-    const KitCommitResult result =
+    const Outcome result =
         Commit([&](int n, const FileOperationSeen& op) { return n == k ? DistinctError(op.kind) : 0; });
     failed.insert(kind);
-    EXPECT_EQ(result.Outcome, KitCommitOutcome::LeftAsItWas);
-    EXPECT_EQ(result.Message,
-              CouldNotWrite(DistinctReason(kind)) + " " + (k < writing ? NothingWritten : LeftAsItWas));
-    EXPECT_EQ(ReadBytes(kit), original);
+    if (stage == Stage::Finishing && kind == FileOperation::Sync) {
+      EXPECT_TRUE(result) << result.Reason;
+      EXPECT_EQ(ReadBytes(kit), expected);
+    } else {
+      EXPECT_EQ(result.Kind, OutcomeKind::Failed);
+      std::string why = DistinctReason(kind);
+      if (stage == Stage::Journaling)
+        why = "its journal " + journal.string() + " cannot be made (" + why + ")";
+      else if (kind == FileOperation::Remove)
+        why = "its journal " + journal.string() + " cannot be removed (" + why + ")";
+      EXPECT_EQ(result.Reason, CouldNotWrite(why) + " " +
+                                   (stage <= Stage::Journaling ? NothingWritten : LeftAsItWas));
+      EXPECT_EQ(ReadBytes(kit), original);
+    }
     EXPECT_TRUE(NewFiles().empty());
     Reset();
   }
   EXPECT_EQ(failed, (std::set<FileOperation>{FileOperation::Open, FileOperation::Read, FileOperation::Write,
-                                             FileOperation::Flush, FileOperation::Sync}));
+                                             FileOperation::Flush, FileOperation::Sync, FileOperation::Remove}));
 }
 
-// One operation fails, then one of those that put the original back: every step of putting
-// back is checked, and a failure there saves the original beside the kit.
-TEST_F(KitCommit, PuttingBackFailingAtAnyStepSavesTheOriginal) {
+// One operation of the writing fails, then every operation on the kit after it: taking back
+// fails too, the message says the kit may be damaged and where its bytes are kept, and the
+// next opening of the kit puts them back and says so.
+TEST_F(KitCommit, TakingBackThatFailsKeepsTheJournalForTheNextOpening) {
   CountOperations();
-  std::set<FileOperation> failed;
-  for (int k = writing; k <= operations; ++k) {
-    std::vector<FileOperationSeen> seen;
-    Commit([&](int n, const FileOperationSeen& op) { return n == k ? DistinctError(op.kind) : 0; }, &seen);
-    Reset();
-    for (int j = k + 1; j <= int(seen.size()); ++j) {
-      const FileOperation kind = seen[std::size_t(j - 1)].kind;
-      SCOPED_TRACE("operation " + std::to_string(k) + ", then " + std::to_string(j) + ", " +
-                   FileOperationName(kind));
-      const KitCommitResult result = Commit(
-          [&](int n, const FileOperationSeen& op) { return n == k || n == j ? DistinctError(op.kind) : 0; });
-      failed.insert(kind);
-      EXPECT_EQ(result.Outcome, KitCommitOutcome::SavedOriginal);
-      EXPECT_EQ(result.SavedCopy, besideKit.string());
-      EXPECT_EQ(result.Message, PutBackFailed(DistinctReason(kinds[std::size_t(k - 1)]), DistinctReason(kind)) +
-                                    " Its original bytes are saved in " + besideKit.string() + ".");
-      EXPECT_EQ(ReadBytes(besideKit), original);
-      EXPECT_EQ(NewFiles(), std::set<std::filesystem::path>{besideKit});
-      Reset();
-    }
-  }
-  EXPECT_TRUE(failed.count(FileOperation::Resize)) << "putting back cuts the file to its length";
-  EXPECT_EQ(failed.size(), 6u);
-}
-
-// Every operation from one position on fails: on the kit only, also on copies beside it,
-// or on every file. Before the first write nothing is written; after it the original is
-// saved where a file can be made, and the message names it or says that none could be.
-TEST_F(KitCommit, EveryOperationFailingFromOnePositionOn) {
-  CountOperations();
-  struct Case {
-    const char* what;
-    std::function<bool(const std::string&)> fails;  // by file name, from the position on
-    std::optional<std::filesystem::path> savedIn;   // none: lost
-  } cases[] = {
-      {"the kit", [&](const std::string& name) { return name == kit.string(); }, besideKit},
-      {"the kit's folder",
-       [&](const std::string& name) { return name.rfind(dir.Path().string() + "/", 0) == 0; }, inTemp},
-      {"every file", [](const std::string&) { return true; }, std::nullopt},
-  };
-  for (const Case& c : cases)
-    for (int k = 1; k <= operations; ++k) {
-      const FileOperation kind = kinds[std::size_t(k - 1)];
-      SCOPED_TRACE(std::string(c.what) + " from operation " + std::to_string(k) + ", " +
-                   FileOperationName(kind));
-      const KitCommitResult result = Commit([&](int n, const FileOperationSeen& op) {
-        return n >= k && c.fails(op.fileName) ? DistinctError(op.kind) : 0;
-      });
-      const std::string why = DistinctReason(kind);
-      if (k < writing) {
-        EXPECT_EQ(result.Outcome, KitCommitOutcome::LeftAsItWas);
-        EXPECT_EQ(result.Message, CouldNotWrite(why) + " " + NothingWritten);
-        EXPECT_EQ(ReadBytes(kit), original);
-        EXPECT_TRUE(NewFiles().empty());
-      } else if (c.savedIn) {
-        EXPECT_EQ(result.Outcome, KitCommitOutcome::SavedOriginal);
-        EXPECT_EQ(result.SavedCopy, c.savedIn->string());
-        EXPECT_EQ(result.Message, PutBackFailed(why, DistinctReason(FileOperation::Open)) +
-                                      " Its original bytes are saved in " + c.savedIn->string() + ".");
-        EXPECT_EQ(ReadBytes(*c.savedIn), original);
-        EXPECT_EQ(NewFiles(), std::set<std::filesystem::path>{*c.savedIn});
-      } else {
-        EXPECT_EQ(result.Outcome, KitCommitOutcome::Lost);
-        EXPECT_EQ(result.SavedCopy, "");
-        EXPECT_EQ(result.Message, PutBackFailed(why, DistinctReason(FileOperation::Open)) +
-                                      " Its original bytes could not be saved either (" +
-                                      DistinctReason(FileOperation::Open) + ").");
-        EXPECT_TRUE(NewFiles().empty());
-      }
-      Reset();
-    }
-}
-
-// Where the saved original goes: a new name beside the kit, never over an existing file,
-// and in the temporary folder when a copy beside the kit cannot be made or checked; a copy
-// that failed is not left behind.
-TEST_F(KitCommit, TheSavedOriginalIsANewFileThatHoldsIt) {
-  CountOperations();
-  const Bytes keep = {'k', 'e', 'e', 'p'};
-  struct Case {
-    const char* what;
-    std::vector<std::filesystem::path> taken;      // files there before
-    std::optional<FileOperation> besideFails;      // on copies beside the kit
-    std::filesystem::path savedIn;
-  } cases[] = {
-      {"a free name", {}, std::nullopt, besideKit},
-      {"the name taken", {besideKit}, std::nullopt, dir / "kit.fsh.original-2"},
-      {"two names taken", {besideKit, dir / "kit.fsh.original-2"}, std::nullopt, dir / "kit.fsh.original-3"},
-      {"no file can be made beside it", {}, FileOperation::Open, inTemp},
-      {"the copy beside cannot be written", {}, FileOperation::Flush, inTemp},
-      {"the copy beside does not read back", {}, FileOperation::Read, inTemp},
-      {"the name in the temporary folder taken", {inTemp}, FileOperation::Open, temp / "kit.fsh.original-2"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const auto& file : c.taken) WriteBytes(file, keep);
-    const KitCommitResult result = Commit([&](int n, const FileOperationSeen& op) {
-      if (op.fileName == kit.string()) return n >= writing ? DistinctError(op.kind) : 0;
-      const bool beside = op.fileName.rfind(dir.Path().string() + "/", 0) == 0;
-      return beside && c.besideFails == op.kind ? DistinctError(op.kind) : 0;
+  for (int k = 1; k <= int(kinds.size()); ++k) {
+    if (stages[std::size_t(k - 1)] != Stage::Writing) continue;
+    const FileOperation kind = kinds[std::size_t(k - 1)];
+    SCOPED_TRACE("operation " + std::to_string(k) + ", " + FileOperationName(kind));
+    const Outcome result = Commit([&](int n, const FileOperationSeen& op) {
+      return n >= k && op.fileName == kit.string() ? DistinctError(op.kind) : 0;
     });
-    EXPECT_EQ(result.Outcome, KitCommitOutcome::SavedOriginal);
-    EXPECT_EQ(result.SavedCopy, c.savedIn.string());
-    EXPECT_TRUE(EndsWith(result.Message, " Its original bytes are saved in " + c.savedIn.string() + "."))
-        << result.Message;
-    EXPECT_EQ(ReadBytes(c.savedIn), original);
-    std::set<std::filesystem::path> files(c.taken.begin(), c.taken.end());
-    files.insert(c.savedIn);
-    EXPECT_EQ(NewFiles(), files);
-    for (const auto& file : c.taken) EXPECT_EQ(ReadBytes(file), keep);
+    EXPECT_EQ(result.Kind, OutcomeKind::Damaged);
+    EXPECT_TRUE(result.Reason.starts_with(CouldNotWrite(DistinctReason(kind)) + " Putting its original bytes back failed too ("))
+        << result.Reason;
+    EXPECT_TRUE(EndsWith(result.Reason, "its original bytes are kept in " + journal.string() +
+                                            ", and Velmora puts them back when it next opens the kit."))
+        << result.Reason;
+    EXPECT_EQ(NewFiles(), std::set<std::filesystem::path>{journal});
+
+    KitFile again;
+    ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Look, again));
+    EXPECT_TRUE(again.Notice.starts_with(kit.string() + ": an export into it was stopped before it had"))
+        << again.Notice;
+    EXPECT_EQ(again.Bytes, original);
+    EXPECT_EQ(ReadBytes(kit), original);
+    EXPECT_TRUE(NewFiles().empty());
     Reset();
   }
 }
@@ -293,43 +241,36 @@ TEST_F(KitCommit, AFileChangedSinceTheExportReadItIsNotWrittenOver) {
   const std::string changedText = "another program changed the file during the export";
   struct Case {
     const char* what;
-    std::function<void(Bytes&)> change;  // empty: the file is removed
-    std::string reason;
+    std::function<void(Bytes&)> change;
   } cases[] = {
-      {"a byte outside the writes", [](Bytes& b) { b[8] ^= 0xFF; }, changedText},
-      {"a byte inside them", [](Bytes& b) { b[KitPaletteOffset + 1] ^= 0xFF; }, changedText},
-      {"cut short", [](Bytes& b) { b.resize(5000); }, changedText},
-      {"grown", [](Bytes& b) { b.push_back(0); }, changedText},
-      {"removed", nullptr, "No such file or directory"},
+      {"a byte outside the writes", [](Bytes& b) { b[8] ^= 0xFF; }},
+      {"a byte inside them", [](Bytes& b) { b[KitPaletteOffset + 1] ^= 0xFF; }},
+      {"cut short", [](Bytes& b) { b.resize(5000); }},
+      {"grown", [](Bytes& b) { b.push_back(0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    KitFile file;
+    ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Export, file));
     Bytes changed = original;
-    if (c.change) {
-      c.change(changed);
-      WriteBytes(kit, changed);
-    } else {
-      std::filesystem::remove(kit);
-    }
-    std::vector<FileOperationSeen> seen;
-    const KitCommitResult result = Commit({}, &seen);
-    EXPECT_EQ(result.Outcome, KitCommitOutcome::LeftAsItWas);
-    EXPECT_EQ(result.Message, CouldNotWrite(c.reason) + " " + NothingWritten);
-    for (const FileOperationSeen& op : seen) EXPECT_NE(op.kind, FileOperation::Write);
-    if (c.change) {
-      EXPECT_EQ(ReadBytes(kit), changed);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(kit));
-    }
+    c.change(changed);
+    WriteBytes(kit, changed);
+    FileFaults faults;
+    const Outcome result = CommitKitWrites(file, writes, expected);
+    EXPECT_EQ(result.Kind, OutcomeKind::Failed);
+    EXPECT_EQ(result.Reason, CouldNotWrite(changedText) + " " + NothingWritten);
+    for (const FileOperationSeen& op : faults.seen) EXPECT_NE(op.kind, FileOperation::Write);
+    EXPECT_EQ(ReadBytes(kit), changed);
     EXPECT_TRUE(NewFiles().empty());
     Reset();
   }
 }
 
 // Another program cuts, grows or changes the kit at some operation of the commit. Before
-// the first write that is seen and nothing is written; from then on the read-back finds
-// it and the original is put back.
-TEST_F(KitCommit, AFileChangedByAnotherProgramDuringTheCommitIsPutBack) {
+// the writes that is seen and nothing is written; from then on the read-back finds it, and
+// only the bytes the export wrote are taken back: what the other program wrote stays, and
+// the message says whether the file is as it was.
+TEST_F(KitCommit, AnotherProgramsChangesDuringTheCommitStay) {
   CountOperations();
   struct Case {
     const char* what;
@@ -341,11 +282,11 @@ TEST_F(KitCommit, AFileChangedByAnotherProgramDuringTheCommitIsPutBack) {
       {"a byte outside the writes", [](Bytes& b) { b[8] ^= 0xFF; }},
   };
   for (const Case& c : cases)
-    for (int k = 1; k <= operations; ++k) {
+    for (int k = 1; k <= int(kinds.size()); ++k) {
       SCOPED_TRACE(std::string(c.what) + " at operation " + std::to_string(k) + ", " +
                    FileOperationName(kinds[std::size_t(k - 1)]));
       Bytes changed;
-      const KitCommitResult result = Commit([&](int n, const FileOperationSeen&) {
+      const Outcome result = Commit([&](int n, const FileOperationSeen&) {
         if (n == k) {
           changed = ReadBytes(kit);
           c.change(changed);
@@ -353,19 +294,102 @@ TEST_F(KitCommit, AFileChangedByAnotherProgramDuringTheCommitIsPutBack) {
         }
         return 0;
       });
-      EXPECT_EQ(result.Outcome, KitCommitOutcome::LeftAsItWas);
-      if (EndsWith(result.Message, NothingWritten)) {
-        EXPECT_LT(k, writing);
-        EXPECT_EQ(ReadBytes(kit), changed);
+      const Bytes now = ReadBytes(kit);
+      if (result) {
+        // Changed after the export was final: the other program's change is all there is.
+        EXPECT_EQ(stages[std::size_t(k - 1)], Stage::Finishing);
+        EXPECT_EQ(now, changed);
+      } else if (EndsWith(result.Reason, NothingWritten)) {
+        EXPECT_LE(stages[std::size_t(k - 1)], Stage::Journaling);
+        EXPECT_EQ(now, changed);
       } else {
-        EXPECT_TRUE(EndsWith(result.Message, LeftAsItWas)) << result.Message;
         const std::string lead = "Could not write to " + kit.string() + ": read back, the file ";
-        EXPECT_EQ(result.Message.substr(0, lead.size()), lead);
-        EXPECT_EQ(ReadBytes(kit), original);
+        EXPECT_TRUE(result.Reason.starts_with(lead)) << result.Reason;
+        ExpectNothingOfTheExport();
+        if (now == original)
+          EXPECT_TRUE(EndsWith(result.Reason, LeftAsItWas)) << result.Reason;
+        else
+          EXPECT_TRUE(EndsWith(result.Reason, " Velmora took back what it had written, but " +
+                                                  std::to_string(ChangedBytes(original, now)) +
+                                                  " bytes of the file differ from what the export found: another "
+                                                  "program changed them meanwhile."))
+              << result.Reason;
       }
       EXPECT_TRUE(NewFiles().empty());
       Reset();
     }
+}
+
+// The program is killed at each operation of the commit in turn: whoever opens the kit
+// next finds it as it was or completely written, never in between, and no journal stays.
+TEST_F(KitCommit, AKillAtAnyOperationLosesNothing) {
+  CountOperations();
+  for (int k = 1; k <= int(kinds.size()); ++k) {
+    SCOPED_TRACE("killed at operation " + std::to_string(k) + ", " + FileOperationName(kinds[std::size_t(k - 1)]));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KitFile file;
+      if (!OpenKit(kit.string(), KitAccess::Export, file)) _exit(2);
+      FileFaults faults([&](int n, const FileOperationSeen&) {
+        if (n == k) raise(SIGKILL);
+        return 0;
+      });
+      CommitKitWrites(file, writes, expected);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const bool journalLeft = std::filesystem::exists(journal);
+
+    KitFile after;
+    const Outcome opened = OpenKit(kit.string(), KitAccess::Export, after);
+    ASSERT_TRUE(opened) << opened.Reason;
+    if (stages[std::size_t(k - 1)] == Stage::Finishing && kinds[std::size_t(k - 1)] == FileOperation::Sync) {
+      EXPECT_EQ(after.Bytes, expected) << "killed after the journal was gone: written";
+      EXPECT_EQ(after.Notice, "");
+    } else {
+      EXPECT_EQ(after.Bytes, original);
+      EXPECT_EQ(after.Notice.empty(), !journalLeft) << after.Notice;
+    }
+    EXPECT_TRUE(NewFiles().empty());
+    Reset();
+  }
+}
+
+TEST(KitJournal, HoldsTheWritesAndRefusesAnythingButAWholeJournal) {
+  const Bytes original(KitFileMinSize, 7);
+  Bytes written = original;
+  const std::vector<KitRange> writes = {{104, Bytes(10, 1)}, {24000, Bytes(16, 2)}};
+  for (const KitRange& range : writes) ApplyKitRange(written, range);
+  const KitJournal made = MakeKitJournal(original, written, writes);
+  const Bytes bytes = EncodeKitJournal(made);
+  KitJournal read;
+  ASSERT_TRUE(DecodeKitJournal(bytes, read));
+  EXPECT_EQ(read.OriginalSize, KitFileMinSize);
+  EXPECT_EQ(read.WrittenSize, KitFileMinSize);
+  ASSERT_EQ(read.Written.size(), 2u);
+  EXPECT_EQ(read.Written[1].Offset, 24000);
+  EXPECT_EQ(read.Written[1].Bytes, Bytes(16, 2));
+  EXPECT_EQ(read.Original[1].Bytes, Bytes(16, 7));
+
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  } cases[] = {
+      {"empty", [](Bytes& b) { b.clear(); }},
+      {"cut in its ranges", [](Bytes& b) { b.resize(b.size() / 2); }},
+      {"cut by its last byte", [](Bytes& b) { b.pop_back(); }},
+      {"a byte changed", [](Bytes& b) { b[30] ^= 1; }},
+      {"another file", [](Bytes& b) { b[0] = 'X'; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = bytes;
+    c.damage(damaged);
+    EXPECT_FALSE(DecodeKitJournal(damaged, read));
+  }
 }
 
 }  // namespace

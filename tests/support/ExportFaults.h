@@ -9,19 +9,27 @@
 
 namespace testsupport {
 
-// Where an operation falls, by the opens of the kit before it: reading the kit for the
-// export, checking it again before the first write, or writing and reading back.
-enum class ExportPhase { Reading, Checking, Writing };
+// Where an operation of an export falls: opening and reading the kit, checking before the
+// writes that it is still the file read, making the journal, writing and reading back, or
+// removing the journal once the kit is whole on the disk.
+enum class ExportStage { Opening, Checking, Journaling, Writing, Finishing };
 
-// The phase of each operation of an export that nothing disturbed.
-std::vector<ExportPhase> ExportPhases(const std::vector<FileOperationSeen>& seen);
+// The stage of each operation of an export into kit that nothing disturbed: the operations on
+// the kit, its journal and its folder.
+std::vector<ExportStage> ExportStages(const std::vector<FileOperationSeen>& seen, const std::string& kit);
+
+// Whether an operation belongs to the export into kit: on the kit, its journal or its folder.
+bool OfExportInto(const FileOperationSeen& op, const std::string& kit);
 
 // The message of an export of kit whose operation of kind alone failed, with DistinctError,
-// in phase: refused, nothing written, or written and put back.
-std::string FailedExportText(const std::string& kit, ExportPhase phase, FileOperation kind);
+// in stage; empty when the export is written all the same.
+std::string FailedExportText(const std::string& kit, ExportStage stage, FileOperation kind);
 
 // The message of an export of kit whose writing failed at an operation of kind and whose
-// putting back failed at its first open, so that the original went into saved.
-std::string SavedOriginalText(const std::string& kit, FileOperation kind, const std::string& saved);
+// taking back failed too: the journal stays for the next opening of the kit.
+std::string DamagedExportText(const std::string& kit, FileOperation kind);
+
+// The name of kit's journal.
+std::string JournalOf(const std::string& kit);
 
 }  // namespace testsupport

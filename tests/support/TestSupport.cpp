@@ -90,6 +90,8 @@ const char* FileOperationName(FileOperation kind) {
     case FileOperation::Flush: return "Flush";
     case FileOperation::Sync: return "Sync";
     case FileOperation::Resize: return "Resize";
+    case FileOperation::Lock: return "Lock";
+    case FileOperation::Remove: return "Remove";
   }
   return "?";
 }
@@ -102,6 +104,8 @@ int DistinctError(FileOperation kind) {
     case FileOperation::Flush: return ENOSPC;
     case FileOperation::Sync: return EROFS;
     case FileOperation::Resize: return EPERM;
+    case FileOperation::Lock: return ENOLCK;
+    case FileOperation::Remove: return EBUSY;
   }
   return EIO;
 }

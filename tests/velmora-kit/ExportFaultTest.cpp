@@ -21,7 +21,7 @@
 namespace kittest {
 namespace {
 
-using testsupport::ExportPhase;
+using testsupport::ExportStage;
 using testsupport::FileFaults;
 using testsupport::FileOperationSeen;
 
@@ -71,13 +71,12 @@ protected:
     ASSERT_EQ(testsupport::ReadBytes(other), full);
     for (const FileOperationSeen& op : seen) {
       if (op.fileName == other.string()) break;
-      ASSERT_EQ(op.fileName, kit.string());
-      kinds.push_back(op.kind);
+      ASSERT_TRUE(testsupport::OfExportInto(op, kit.string())) << op.fileName;
+      ops.push_back(op);
     }
-    ASSERT_EQ(kinds.size() * 2, seen.size());
-    phases = testsupport::ExportPhases(seen);
-    phases.resize(kinds.size());
-    ASSERT_EQ(phases.back(), ExportPhase::Writing);
+    ASSERT_EQ(ops.size() * 2, seen.size());
+    stages = testsupport::ExportStages(ops, kit.string());
+    ASSERT_EQ(stages.back(), ExportStage::Finishing);
   }
 
   // The second kit was exported as if nothing had happened to the first.
@@ -91,81 +90,102 @@ protected:
   std::filesystem::path kit = dir / "kit.fsh", other = dir / "other.fsh";
   std::vector<std::uint8_t> before, full;
   std::string otherLine;
-  std::vector<FileOperation> kinds;  // of the undisturbed export of kit
-  std::vector<ExportPhase> phases;
+  std::vector<FileOperationSeen> ops;  // of the undisturbed export of kit
+  std::vector<ExportStage> stages;
 };
 
 // One operation failing leaves the kit as it was, whichever it is; every operation on the
-// kit failing from one on leaves it perhaps damaged, and its original in a new file that
-// standard error names.
+// kit failing from one on may leave it damaged, with its journal beside it for the next
+// command, which puts it back.
 TEST_P(ExportFault, EveryFileOperationOfTheExportFailingInTurn) {
   Undisturbed();
-  EXPECT_EQ(std::set<FileOperation>(kinds.begin(), kinds.end()),
-            (std::set<FileOperation>{FileOperation::Open, FileOperation::Read, FileOperation::Write,
-                                     FileOperation::Flush, FileOperation::Sync}));
-  const auto saved = std::filesystem::path(kit.string() + ".original");
+  const auto journal = std::filesystem::path(testsupport::JournalOf(kit.string()));
+  const int count = int(ops.size());
   for (const bool fromThereOn : {false, true})
-    for (int k = 1; k <= int(kinds.size()); ++k) {
-      const FileOperation kind = kinds[std::size_t(k - 1)];
-      const ExportPhase phase = phases[std::size_t(k - 1)];
+    for (int k = 1; k <= count; ++k) {
       SCOPED_TRACE(std::string(fromThereOn ? "every kit operation from " : "only ") + "operation " +
-                   std::to_string(k) + ", " + testsupport::FileOperationName(kind));
+                   std::to_string(k) + ", " + testsupport::FileOperationName(ops[std::size_t(k - 1)].kind));
+      int first = k;  // the operation that fails first
+      if (fromThereOn)
+        while (first <= count && ops[std::size_t(first - 1)].fileName != kit.string()) ++first;
       const KitRun run = ExportWith([&](int n, const FileOperationSeen& op) {
         const bool fails = fromThereOn ? n >= k && op.fileName == kit.string() : n == k;
         return fails ? testsupport::DistinctError(op.kind) : 0;
       });
-      ExpectOtherExported(run);
-      if (fromThereOn && phase == ExportPhase::Writing) {
-        EXPECT_EQ(run.err, kit.string() + ": " + testsupport::SavedOriginalText(kit.string(), kind, saved.string()) +
-                               "\n");
-        EXPECT_EQ(testsupport::ReadBytes(saved), before);
-        EXPECT_EQ(FilesIn(dir.Path()).count(saved), 1u);
+      const std::string text = first > count ? std::string()
+                               : fromThereOn && stages[std::size_t(first - 1)] == ExportStage::Writing
+                                   ? testsupport::DamagedExportText(kit.string(), ops[std::size_t(first - 1)].kind)
+                                   : testsupport::FailedExportText(kit.string(), stages[std::size_t(first - 1)],
+                                                                   ops[std::size_t(first - 1)].kind);
+      if (text.empty()) {
+        EXPECT_EQ(run.status, 0) << Shown(run);
+        EXPECT_EQ(testsupport::ReadBytes(kit), full);
         continue;
       }
-      EXPECT_EQ(run.err, kit.string() + ": " + testsupport::FailedExportText(kit.string(), phase, kind) + "\n");
+      ExpectOtherExported(run);
+      EXPECT_EQ(run.err, kit.string() + ": " + text + "\n");
+      if (text.find("may be damaged") != std::string::npos) {
+        EXPECT_EQ(FilesIn(dir.Path()).count(journal), 1u);
+        // The next command on the kit puts it back, and says so.
+        const KitRun info = RunKit({"info", kit.string()});
+        EXPECT_TRUE(info.err.starts_with(kit.string() + ": an export into it was stopped before it had")) << info.err;
+      }
       EXPECT_EQ(testsupport::ReadBytes(kit), before) << "the kit holds part of the export";
-      EXPECT_EQ(FilesIn(dir.Path()).count(saved), 0u);
+      EXPECT_EQ(FilesIn(dir.Path()).count(journal), 0u);
     }
 }
 
 // Another program cuts the kit to 5000 bytes just before one operation of the export, at
-// each in turn. While the kit is read that is refused; from then to the first write nothing
-// is written; after that the read-back finds it and the original is put back.
+// each in turn. While the kit is opened that is refused; from then to the writes nothing is
+// written; after that the read-back finds it, and what the export wrote is taken back while
+// the cut stays; once the journal goes the export is final and the cut comes after it.
 TEST_P(ExportFault, TheKitCutShortByAnotherProgramAtEachOperation) {
   Undisturbed();
   constexpr std::uintmax_t CutTo = 5000;
   const std::vector<std::uint8_t> cut(before.begin(), before.begin() + CutTo);
   const std::string lead = kit.string() + ": Could not write to " + kit.string() + ": ";
-  for (int k = 1; k <= int(kinds.size()); ++k) {
-    SCOPED_TRACE("before operation " + std::to_string(k) + ", " +
-                 testsupport::FileOperationName(kinds[std::size_t(k - 1)]));
+  for (int k = 1; k <= int(ops.size()); ++k) {
+    SCOPED_TRACE("before operation " + std::to_string(k) + ", " + testsupport::FileOperationName(ops[std::size_t(k - 1)].kind));
     const KitRun run = ExportWith([&](int n, const FileOperationSeen&) {
       if (n == k) std::filesystem::resize_file(kit, CutTo);
       return 0;
     });
-    ExpectOtherExported(run);
-    switch (phases[std::size_t(k - 1)]) {
-      case ExportPhase::Reading:
+    const auto after = testsupport::ReadBytes(kit);
+    switch (stages[std::size_t(k - 1)]) {
+      case ExportStage::Opening:
+        ExpectOtherExported(run);
         EXPECT_EQ(run.err, kit.string() + ": Cannot use " + kit.string() +
                                " as a kit file: the file is 5000 bytes long, shorter than a kit file (24216 "
                                "bytes).\n");
-        EXPECT_EQ(testsupport::ReadBytes(kit), cut);
+        EXPECT_EQ(after, cut);
         break;
-      case ExportPhase::Checking:
+      case ExportStage::Checking:
+        ExpectOtherExported(run);
         EXPECT_EQ(run.err, lead + "another program changed the file during the export. Velmora wrote nothing to it.\n");
-        EXPECT_EQ(testsupport::ReadBytes(kit), cut);
+        EXPECT_EQ(after, cut);
         break;
-      case ExportPhase::Writing: {
-        // The writes grow the cut file again; the read-back finds it short or, when the
-        // last write reaches the end, filled with nothing where the cut was.
-        const std::string readBack = lead + "read back, the file ";
-        const std::string tail = ". The kit file was left as it was.\n";
-        EXPECT_EQ(run.err.substr(0, readBack.size()), readBack) << run.err;
-        EXPECT_EQ(run.err.substr(run.err.size() - std::min(tail.size(), run.err.size())), tail) << run.err;
-        EXPECT_EQ(testsupport::ReadBytes(kit), before);
+      case ExportStage::Journaling:
+      case ExportStage::Writing: {
+        ExpectOtherExported(run);
+        EXPECT_TRUE(run.err.starts_with(lead + "read back, the file ")) << run.err;
+        EXPECT_TRUE(run.err.ends_with(" bytes of the file differ from what the export found: another program "
+                                      "changed them meanwhile.\n"))
+            << run.err;
+        // The cut stays; where the export's writes grew the file again, nothing of them stays.
+        ASSERT_GE(after.size(), CutTo);
+        EXPECT_TRUE(std::equal(cut.begin(), cut.end(), after.begin()));
+        for (std::size_t p = CutTo; p < after.size(); ++p)
+          if (after[p] != 0) {
+            ASSERT_EQ(after[p], before[p]) << "byte " << p;
+          }
         break;
       }
+      case ExportStage::Finishing:
+        EXPECT_EQ(run.status, 0) << Shown(run);
+        EXPECT_EQ(after, std::vector<std::uint8_t>(full.begin(), full.begin() + CutTo));
+        break;
     }
+    EXPECT_EQ(FilesIn(dir.Path()).count(std::filesystem::path(testsupport::JournalOf(kit.string()))), 0u);
   }
 }
 

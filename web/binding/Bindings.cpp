@@ -41,7 +41,7 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("kitSlots", &KitSlotPictures);
   emscripten::function("kitPalette", &KitPaletteColours);
   emscripten::function("paletteText", &PaletteText);
-  emscripten::function("sheetLayout", &SheetLayout);
-  emscripten::function("sheetFont", &SheetFont);
+  emscripten::function("sheetLayout", &SheetLayoutOf);
+  emscripten::function("sheetFont", &PageSheetFont);
   emscripten::function("pictureRefusal", &PictureRefusal);
 }

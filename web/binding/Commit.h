@@ -12,10 +12,9 @@ std::string ReadBackProblemOf(const emscripten::val& found, const emscripten::va
 // The message of an export whose write did not end with the file written:
 //   "changed": nothing was written, since the file is no longer the one the export read;
 //   "not-written": nothing was written, for reason;
-//   "put-back": the writes failed for reason and the original bytes are back, checked;
-//   "damaged": putting them back failed too, for putBackReason; savedCopy names the file
-//   holding the original bytes, or is empty when they could not be saved (for saveReason).
-// Gives { outcome, text }: outcome is "left-as-it-was", "saved-original" or "lost".
+//   "put-back": the write failed for reason and the file holds its original bytes, checked;
+//   "damaged": putting them back failed too, for putBackReason; keptIn says where the
+//   original bytes are.
+// Gives { outcome, text }: outcome is "left-as-it-was" or "damaged".
 emscripten::val CommitMessage(const std::string& kind, const std::string& kitName, const std::string& reason,
-                              const std::string& putBackReason, const std::string& savedCopy,
-                              const std::string& saveReason);
+                              const std::string& putBackReason, const std::string& keptIn);

@@ -1,10 +1,10 @@
 #include "Messages.h"
 
-#include <new>
+#include <exception>
 
 #include "JsBytes.h"
+#include "image/GBitmap.h"
 #include "platform/Seams.h"
-#include "platform/SysUtils.h"
 
 using emscripten::val;
 
@@ -15,17 +15,16 @@ val Gathered(const std::function<val()>& work) {
     return IDOK;
   });
   val result = val::object();
-  bool failed = true;
   try {
     result = work();
-    failed = false;
-  } catch (const Exception& e) {
-    messages.call<void>("push", Message(e.Message(), ApplicationTitle));
-  } catch (const std::bad_alloc&) {
-    messages.call<void>("push", Message(OutOfMemoryText, ApplicationTitle));
+  } catch (...) {
+    messages.call<void>("push", Message(OutcomeOf(std::current_exception()).Reason, ApplicationTitle));
   }
   SetMessageBoxHandler(before);
   result.set("messages", messages);
-  result.set("failed", failed);
   return result;
+}
+
+val MessageOf(const Outcome& outcome) {
+  return Message(outcome.Reason, outcome.Kind == OutcomeKind::Failed ? ApplicationTitle : ErrorCaption);
 }

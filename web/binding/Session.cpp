@@ -25,8 +25,8 @@ Session& TheSession() {
   return session;
 }
 
-val Loaded(const Session& session) {
-  val result = val::object();
+// What the load left, whether it succeeded or not: a failed load leaves the preview empty.
+val Loaded(const Session& session, val result) {
   result.set("exportable", session.Image.Pixels != nullptr);
   result.set("preview", PreviewOf(session.Preview));
   return result;
@@ -35,32 +35,33 @@ val Loaded(const Session& session) {
 }  // namespace
 
 val LoadPictureBytes(const std::string& name, const val& bytes, const val& decoded) {
-  return Gathered([&] {
-    Session& session = TheSession();
+  Session& session = TheSession();
+  val result = Gathered([&] {
     const PictureFile file(name, FromJs(bytes));
     const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
-    LoadPicture(session.Image, session.Preview, file.Name());
-    return Loaded(session);
+    LoadPictureShown(session.Image, session.Preview, file.Name());
+    return val::object();
   });
+  return Loaded(session, result);
 }
 
 val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height) {
-  return Gathered([&] {
+  Session& session = TheSession();
+  std::string refusal;
+  const auto bmp = ConvertedBmp(name, rgba, width, height, refusal);
+  if (!bmp) {
     val result = val::object();
-    std::string refusal;
-    const auto bmp = ConvertedBmp(name, rgba, width, height, refusal);
-    if (!bmp) {
-      result.set("refused", Message(refusal, ErrorCaption));
-      return result;
-    }
-    Session& session = TheSession();
+    result.set("refused", Message(refusal, ErrorCaption));
+    return result;
+  }
+  val result = Gathered([&] {
     const PictureFile file(name, *bmp);
     const DecodedByBrowser none(std::nullopt);
-    LoadPicture(session.Image, session.Preview, file.Name());
-    result = Loaded(session);
-    result.set("converted", ToJs(*bmp));
-    return result;
+    LoadPictureShown(session.Image, session.Preview, file.Name());
+    return val::object();
   });
+  result.set("converted", ToJs(*bmp));
+  return Loaded(session, result);
 }
 
 bool IsExportableBmp(const val& bytes) { return IsEightBitUncompressedBmp(FromJs(bytes)); }
@@ -80,8 +81,8 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       return result;
     }
     std::vector<std::uint8_t> kit = FromJs(kitBytes);
-    if (const std::string problem = KitBytesProblem(kit); !problem.empty()) {
-      result.set("refused", Message(KitRefusalText(kitName, problem), ErrorCaption));
+    if (const Outcome checked = CheckKitBytes(kit); !checked) {
+      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
     const std::vector<std::uint8_t> original = kit;

@@ -7,52 +7,51 @@
 #include "JsBytes.h"
 #include "Messages.h"
 #include "PictureFiles.h"
-#include "image/GBitmap.h"
-#include "kit/KitExport.h"
+#include "kit/ExportSteps.h"
 #include "kit/LoadPicture.h"
-#include "platform/Graphics.h"
 
 using emscripten::val;
 
 namespace {
 
-struct Step {
-  KitImageType type;
-  PaletteSource source;
-};
+constexpr int ImageTypes = int(KitImageNames.size());
 
-std::vector<Step> Steps(const val& pictures, int ownPalette) {
-  std::vector<Step> steps;
-  const auto given = [&](int t) { return !pictures[t].isNull() && !pictures[t].isUndefined(); };
-  if (ownPalette >= 0 && ownPalette < int(KitImageNames.size()) && given(ownPalette))
-    steps.push_back({KitImageType(ownPalette), PaletteSource::BmpPalette});
-  for (int t = 0; t < int(KitImageNames.size()); ++t)
-    if (given(t) && t != ownPalette) steps.push_back({KitImageType(t), PaletteSource::ExistingFshPalette});
-  return steps;
-}
+bool Given(const val& pictures, int type) { return !pictures[type].isNull() && !pictures[type].isUndefined(); }
 
-struct Picture {
-  GBitmap image;
-  TBitmap preview;
-};
-
-// Loads afresh, as a new load in the window would; converts first when the page decoded the
-// picture for that. False when it is refused; the engine has said why.
-bool Load(const val& given, Picture& picture, std::string& refusal) {
-  const std::string name = given["name"].as<std::string>();
-  std::vector<std::uint8_t> bytes;
-  if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
-    const auto bmp = ConvertedBmp(name, given["rgba"], given["width"].as<int>(), given["height"].as<int>(), refusal);
-    if (!bmp) return false;
-    bytes = *bmp;
-  } else {
-    bytes = FromJs(given["bytes"]);
+// Loads the picture of each step in turn, as a new load in the window would, converting
+// first when the page decoded the picture for that. The steps ask by name, and two pictures
+// may bear one name, so they are handed out in the steps' order.
+class StepPictures {
+public:
+  StepPictures(const val& pictures, const ExportRequest& request) : pictures_(pictures) {
+    for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
   }
-  const PictureFile file(name, bytes);
-  const DecodedByBrowser none(std::nullopt);
-  LoadPicture(picture.image, picture.preview, file.Name());
-  return picture.image.Pixels != nullptr;
-}
+
+  Outcome Load(GBitmap& image, TBitmap& preview) {
+    const val given = pictures_[order_[next_++]];
+    const std::string name = given["name"].as<std::string>();
+    std::vector<std::uint8_t> bytes;
+    if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
+      std::string refusal;
+      const auto bmp = ConvertedBmp(name, given["rgba"], given["width"].as<int>(), given["height"].as<int>(), refusal);
+      if (!bmp) return Refused(refusal);
+      bytes = *bmp;
+    } else {
+      bytes = FromJs(given["bytes"]);
+    }
+    const PictureFile file(name, bytes);
+    const DecodedByBrowser none(std::nullopt);
+    return LoadPicture(image, preview, file.Name());
+  }
+
+private:
+  val pictures_;
+  std::vector<int> order_;
+  std::size_t next_ = 0;
+};
+
+// velmora-kit's words for a kit not exported because of one of its pictures.
+std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
 
 }  // namespace
 
@@ -60,33 +59,29 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
   return Gathered([&] {
     val result = val::object();
     std::vector<std::uint8_t> kit = FromJs(kitBytes);
-    if (const std::string problem = KitBytesProblem(kit); !problem.empty()) {
-      result.set("refused", Message(KitRefusalText(kitName, problem), ErrorCaption));
+    if (const Outcome checked = CheckKitBytes(kit); !checked) {
+      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
-    const std::vector<Step> steps = Steps(pictures, ownPalette);
-    if (steps.empty()) {
+    ExportRequest request;
+    for (int t = 0; t < ImageTypes; ++t)
+      if (Given(pictures, t)) request.Pictures[std::size_t(t)] = pictures[t]["name"].as<std::string>();
+    if (ownPalette >= 0 && ownPalette < ImageTypes && Given(pictures, ownPalette))
+      request.OwnPalette = KitImageType(ownPalette);
+    if (ExportSteps(request).empty()) {
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    std::string written;
-    for (const Step& step : steps) {
-      const val given = pictures[int(step.type)];
-      Picture picture;
-      std::string refusal;
-      if (!Load(given, picture, refusal)) {
-        const std::string name = given["name"].as<std::string>();
-        result.set("refused", Message(refusal.empty() ? "Not exported: " + name + " cannot be used." : refusal,
-                                      ErrorCaption));
-        return result;
-      }
-      KitExportJob job{picture.image, picture.preview, [&] { return int(step.source); },
-                       [&] { return int(step.type); }, {}, {}};
-      const KitExportPlan plan = PrepareKitExport(job, kit);
-      written += (written.empty() ? "" : ", ") + DescribePlan(plan);
+    StepPictures given(pictures, request);
+    const PreparedSteps prepared = PrepareExportSteps(
+        request, kit, [&](const std::string&, GBitmap& image, TBitmap& preview) { return given.Load(image, preview); });
+    if (!prepared.Result) {
+      if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));
+      result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));
+      return result;
     }
     result.set("kit", ToJs(kit));
-    result.set("written", written);
+    result.set("written", prepared.Described);
     return result;
   });
 }

@@ -17,8 +17,9 @@ var VelmoraApp = (() => {
   let kit = null;          // the chosen kit file
   let pictureName = "";
 
-  // Message boxes, one after the other, as the window shows them.
+  // Message boxes, one after the other, as the window shows them; the dialog counts them.
   let shown = Promise.resolve();
+  let count = 0;
   function showMessage({ text, caption }) {
     shown = shown.then(
       () =>
@@ -27,6 +28,7 @@ var VelmoraApp = (() => {
           $("message-caption").textContent = caption;
           $("message-text").textContent = text;
           dialog.addEventListener("close", resolve, { once: true });
+          dialog.dataset.count = String(++count);
           dialog.showModal();
           $("message-ok").focus();
         }),
@@ -39,10 +41,15 @@ var VelmoraApp = (() => {
     $("status").textContent = text;
   }
 
+  // The preview as the load or the export left it: empty after a load that failed.
   function drawPreview(preview, label) {
     const canvas = $("preview");
     const context = canvas.getContext("2d");
-    if (!preview) return;
+    if (!preview) {
+      context.clearRect(0, 0, canvas.width, canvas.height);
+      canvas.setAttribute("aria-label", texts.previewEmpty);
+      return;
+    }
     canvas.width = preview.width;
     canvas.height = preview.height;
     context.putImageData(new ImageData(new Uint8ClampedArray(preview.rgba.buffer), preview.width, preview.height), 0, 0);
@@ -66,7 +73,7 @@ var VelmoraApp = (() => {
       return;
     }
     pictureName = file.name;
-    if (result.preview) drawPreview(result.preview, texts.previewOf(file.name));
+    if ("preview" in result) drawPreview(result.preview, texts.previewOf(file.name));
     const link = $("converted-download");
     link.hidden = !result.converted;
     if (result.converted) {
@@ -108,6 +115,7 @@ var VelmoraApp = (() => {
       const result = await step(original);
       if (result.preview) drawPreview(result.preview, texts.previewResult(pictureName));
       await showMessages(result.messages);
+      if (result.about) await showMessage(result.about);
       if (result.refused) return showMessage(result.refused);
       if (!result.kit) return;
       const written = await VelmoraKitFile.write(kit, original, result.kit);

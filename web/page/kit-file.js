@@ -83,8 +83,8 @@ var VelmoraKitFile = (() => {
   }
 
   const problem = (found, wanted) => engine.call("readBackProblem", [found, wanted]);
-  const message = (kind, name, reason = "", putBack = "", saved = "", saveReason = "") =>
-    engine.call("commitMessage", [kind, name, reason, putBack, saved, saveReason]);
+  const message = (kind, name, reason = "", putBack = "", keptIn = "") =>
+    engine.call("commitMessage", [kind, name, reason, putBack, keptIn]);
 
   // Writes patched into the kit whose bytes were original when the export began. Gives
   // { outcome: "written" | "downloaded" } or the engine's { outcome, text }.

@@ -84,38 +84,53 @@ var VelmoraLook = (() => {
     );
   }
 
-  // The sheet's layout is the engine's; its texts are measured here, in the canvas's font.
+  function slotBitmap(slot) {
+    const pixels = new ImageData(slot.width, slot.height);
+    for (let i = 0; i < slot.indices.length; i++) {
+      const entry = slot.indices[i] * 3;
+      pixels.data.set([current.palette[entry], current.palette[entry + 1], current.palette[entry + 2], 255], i * 4);
+    }
+    return createImageBitmap(pixels);
+  }
+
+  // The sheet's layout is the engine's; its texts are measured in the canvas's font.
   async function showSheet() {
     const canvas = $("sheet");
-    const layout = await engine.call("sheetLayout", [current.name, current.bytes]);
-    canvas.width = layout.width;
-    canvas.height = layout.height;
+    const sheet = await engine.call("sheetLayout", [current.name]);
+    canvas.width = sheet.width;
+    canvas.height = sheet.height;
     const context = canvas.getContext("2d");
     context.imageSmoothingEnabled = false;
-    for (const item of layout.items) {
-      if (item.kind === "fill") {
-        context.fillStyle = item.colour;
-        context.fillRect(item.x, item.y, item.width, item.height);
-      } else if (item.kind === "frame") {
-        context.strokeStyle = item.colour;
-        context.lineWidth = item.line;
-        context.strokeRect(item.x + item.line / 2, item.y + item.line / 2, item.width - item.line, item.height - item.line);
-      } else if (item.kind === "text") {
-        context.fillStyle = item.colour;
-        context.font = `${item.bold ? "bold " : ""}${layout.fontPixels}px ${layout.fontFamily}`;
-        context.fillText(item.text, item.x, item.y);
-      } else if (item.kind === "image") {
-        const slot = current.slots[item.slot];
-        const pixels = new ImageData(slot.width, slot.height);
-        for (let i = 0; i < slot.indices.length; i++) {
-          const entry = slot.indices[i] * 3;
-          pixels.data.set([current.palette[entry], current.palette[entry + 1], current.palette[entry + 2], 255], i * 4);
-        }
-        const bitmap = await createImageBitmap(pixels);
-        context.drawImage(bitmap, item.x, item.y, item.width, item.height);
-        bitmap.close();
-      }
+    context.fillStyle = sheet.background;
+    context.fillRect(0, 0, sheet.width, sheet.height);
+    for (const text of sheet.texts) {
+      context.fillStyle = text.colour;
+      context.font = `${text.bold ? "bold " : ""}${sheet.fontPixels}px ${sheet.fontFamily}`;
+      context.fillText(text.text, text.left, text.baseline);
     }
+    // Each image framed one pixel outside it on the left and top and on its last row and column.
+    context.strokeStyle = sheet.frame;
+    context.lineWidth = sheet.frameWidth;
+    for (const image of sheet.images) {
+      const bitmap = await slotBitmap(current.slots[image.slot]);
+      context.drawImage(bitmap, image.left, image.top, image.width, image.height);
+      bitmap.close();
+      context.strokeRect(image.left - 0.5, image.top - 0.5, image.width, image.height);
+    }
+    for (let i = 0; i < 256; i++) {
+      const entry = i * 3;
+      context.fillStyle = `rgb(${current.palette[entry]} ${current.palette[entry + 1]} ${current.palette[entry + 2]})`;
+      context.fillRect(
+        sheet.swatches.left + (i % sheet.swatchesPerRow) * sheet.swatchSize,
+        sheet.swatches.top + Math.floor(i / sheet.swatchesPerRow) * sheet.swatchSize,
+        sheet.swatchSize,
+        sheet.swatchSize,
+      );
+    }
+    context.strokeStyle = sheet.rangeMark;
+    context.lineWidth = sheet.rangeFrameWidth;
+    const range = sheet.rangeFrame;
+    context.strokeRect(range.left, range.top, range.width, range.height);
   }
 
   async function paletteFile(format) {

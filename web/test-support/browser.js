@@ -91,14 +91,17 @@ async function chooseFile(page, buttonSelector, file, { keys } = {}) {
 }
 
 // The next message box: its caption and text; closes it with OK.
+const messagesSeen = new WeakMap();
 async function nextMessage(page) {
-  const dialog = page.locator("#message[open]");
-  await dialog.waitFor();
+  const next = (messagesSeen.get(page) || 0) + 1;
+  messagesSeen.set(page, next);
+  await page.waitForFunction((n) => {
+    const dialog = document.getElementById("message");
+    return dialog.open && Number(dialog.dataset.count) === n;
+  }, next);
   const caption = await page.locator("#message-caption").textContent();
   const text = await page.locator("#message-text").textContent();
   await page.click("#message-ok");
-  await page.locator("#message[open]").waitFor({ state: "detached" }).catch(() => {});
-  await page.waitForFunction(() => !document.getElementById("message").open);
   return { caption, text };
 }
 

@@ -97,7 +97,7 @@ test("the sheet shows each image enlarged with the kit's colours, and the palett
   const { page, context } = await pageWithKit("outside.fsh");
   const wrong = await page.evaluate(async () => {
     const bytes = new Uint8Array(await (await window.testKitHandle.getFile()).arrayBuffer());
-    const layout = await VelmoraEngineClient.call("sheetLayout", ["outside.fsh", bytes]);
+    const layout = await VelmoraEngineClient.call("sheetLayout", ["outside.fsh"]);
     const slots = await VelmoraEngineClient.call("kitSlots", [bytes]);
     const palette = await VelmoraEngineClient.call("kitPalette", [bytes]);
     const canvas = document.getElementById("sheet");
@@ -105,26 +105,26 @@ test("the sheet shows each image enlarged with the kit's colours, and the palett
     const colourAt = (x, y) => [...pixels.subarray((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 3)];
     const wrong = [];
     if (canvas.width !== layout.width || canvas.height !== layout.height) wrong.push("size");
-    const images = layout.items.filter((item) => item.kind === "image");
-    if (images.length !== 9) wrong.push(`${images.length} images`);
-    for (const item of images) {
-      const slot = slots[item.slot];
-      const zoom = item.width / slot.width;
+    if (layout.images.length !== 9) wrong.push(`${layout.images.length} images`);
+    for (const image of layout.images) {
+      const slot = slots[image.slot];
+      const zoom = image.width / slot.width;
       for (let y = 0; y < slot.height; y++)
         for (let x = 0; x < slot.width; x++) {
           const entry = slot.indices[y * slot.width + x] * 3;
           const want = [...palette.subarray(entry, entry + 3)];
-          const got = colourAt(item.x + Math.floor((x + 0.5) * zoom), item.y + Math.floor((y + 0.5) * zoom));
+          const got = colourAt(image.left + Math.floor((x + 0.5) * zoom), image.top + Math.floor((y + 0.5) * zoom));
           if (String(got) !== String(want)) wrong.push(`${slot.name} at ${x}, ${y}: ${got} for ${want}`);
         }
     }
-    const swatches = layout.items.filter((item) => item.kind === "fill").slice(1);
-    swatches.forEach((swatch, i) => {
+    const { swatches, swatchSize, swatchesPerRow } = layout;
+    for (let i = 0; i < 256; i++) {
       const want = [...palette.subarray(i * 3, i * 3 + 3)];
-      const got = colourAt(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2);
+      const x = swatches.left + (i % swatchesPerRow) * swatchSize + swatchSize / 2;
+      const y = swatches.top + Math.floor(i / swatchesPerRow) * swatchSize + swatchSize / 2;
+      const got = colourAt(x, y);
       if (String(got) !== String(want)) wrong.push(`entry ${i}: ${got} for ${want}`);
-    });
-    if (swatches.length !== 256) wrong.push(`${swatches.length} swatches`);
+    }
     return wrong.slice(0, 10);
   });
   assert.deepEqual(wrong, []);

@@ -42,7 +42,7 @@ const previewLabel = (page) => page.locator("#preview").getAttribute("aria-label
 describe("pictures the load refuses", () => {
   const cases = [
     { file: "text.bmp", caption: "Velmora", preview: false },
-    { file: "cut.bmp", caption: "Velmora", preview: false },
+    { file: "cut.bmp", caption: "Error", preview: false },  // damaged
     { file: "photo.png", caption: "Velmora", preview: false },
     // Decoded for the preview, but not exported.
     { file: "rgb24.bmp", caption: "Error", preview: true },
@@ -61,16 +61,30 @@ describe("pictures the load refuses", () => {
       await context.close();
     });
 
-  test("a refused picture after a good one leaves nothing to export, and the good one's preview", async () => {
+  test("a refused picture after a good one leaves nothing to export, and nothing in the preview", async () => {
     const { page, context } = await s.openPage(browser, server.url);
     await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
     await s.chooseFile(page, "#load", path.join(dir, "text.bmp"));
     await s.nextMessage(page);
-    assert.equal(await previewLabel(page), "Preview of pal8.bmp");
+    assert.equal(await previewLabel(page), "Preview: no picture loaded");
     await page.click("#to-fsh");
     assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
     await context.close();
   });
+});
+
+test("a whole kit with a picture that cannot be used is not exported, in velmora-kit's words", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const bytes = fs.readFileSync(s.SampleKit);
+  await s.giveKit(page, bytes);
+  await page.setInputFiles("#whole-front", path.join(dir, "pal8.bmp"));
+  await page.setInputFiles("#whole-back", path.join(dir, "text.bmp"));
+  await page.click("#whole-export");
+  const args = ["--front", "pal8.bmp", "--back", "text.bmp", "--palette", "front", "kit.fsh"];
+  assert.deepEqual(await s.nextMessage(page), { caption: "Velmora", text: cliSays(args, "text.bmp") });
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: cliSays(args, "kit.fsh") });
+  assert.deepEqual(await s.kitBytesInPage(page), bytes);
+  await context.close();
 });
 
 describe("kit files the export refuses", () => {

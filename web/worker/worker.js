@@ -39,9 +39,10 @@ function measure(text, bold, fontPixels, fontFamily) {
 }
 
 const Calls = {
-  sheetLayout(module, name, bytes) {
+  sheetLayout(module, name) {
     const font = module.sheetFont();
-    return module.sheetLayout(name, bytes, (text, bold) => measure(text, bold, font.pixels, font.family));
+    const layout = module.sheetLayout(name, (text, bold) => measure(text, bold, font.pixels, font.family));
+    return Object.assign(layout, { fontPixels: font.pixels, fontFamily: font.family });
   },
 
   // A picture for the window's load. With convert, a picture that is not an 8-bit BMP is

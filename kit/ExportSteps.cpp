@@ -1,0 +1,31 @@
+#include "kit/ExportSteps.h"
+
+std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
+  std::vector<ExportStep> steps;
+  if (request.OwnPalette) steps.push_back({*request.OwnPalette, PaletteSource::BmpPalette});
+  for (int t = 0; t < int(request.Pictures.size()); ++t)
+    if (!request.Pictures[std::size_t(t)].empty() && KitImageType(t) != request.OwnPalette)
+      steps.push_back({KitImageType(t), PaletteSource::ExistingFshPalette});
+  return steps;
+}
+
+PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
+                                 const PictureLoader& load) {
+  PreparedSteps prepared;
+  for (const ExportStep& step : ExportSteps(request)) {
+    const std::string& file = request.Pictures[std::size_t(step.Type)];
+    GBitmap image;
+    TBitmap preview;
+    prepared.Subject = file;
+    prepared.Result = Guarded([&] { return load(file, image, preview); });
+    if (!prepared.Result) return prepared;
+    KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {}};
+    KitExportPlan plan;
+    prepared.Result = Guarded([&] { plan = PrepareKitExport(job, kit); });
+    if (!prepared.Result) return prepared;
+    for (KitRange& range : plan.Writes) prepared.Writes.push_back(std::move(range));
+    prepared.Described += (prepared.Described.empty() ? "" : ", ") + DescribePlan(plan);
+  }
+  prepared.Subject.clear();
+  return prepared;
+}

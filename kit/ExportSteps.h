@@ -1,0 +1,45 @@
+#pragma once
+// An export of up to three pictures into one kit, as velmora-kit export and the page run
+// it: the picture whose colours the kit takes first, with its own palette ("BMP Palette"),
+// then the others matched to the kit's colours as that one leaves them, front, back, sleeve.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/GBitmap.h"
+#include "kit/Fsh.h"
+#include "kit/KitExport.h"
+#include "platform/Graphics.h"
+#include "platform/Outcome.h"
+
+struct ExportRequest {
+  std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
+  std::optional<KitImageType> OwnPalette;  // exported first with its own colours
+};
+
+struct ExportStep {
+  KitImageType Type;
+  PaletteSource Source;
+};
+
+std::vector<ExportStep> ExportSteps(const ExportRequest& request);
+
+// Loads a picture as the window's load does, into a working image without pixels and a
+// preview; not done when the picture cannot be exported.
+using PictureLoader = std::function<Outcome(const std::string& file, GBitmap& image, TBitmap& preview)>;
+
+struct PreparedSteps {
+  Outcome Result;       // not done: nothing may be written
+  std::string Subject;  // the picture the result is about, when it is about one
+  std::vector<KitRange> Writes;
+  std::string Described;  // "palette and front (3 levels), back (3 levels)"
+};
+
+// Runs every step of the request on kit, the kit's bytes, which end as the steps leave
+// them; stops at the first picture that cannot be loaded or exported.
+PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
+                                 const PictureLoader& load);

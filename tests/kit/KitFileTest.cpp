@@ -1,0 +1,168 @@
+// Opening a kit: one open for the whole command, a lock that lets many readers or one
+// writer in, a bounded wait for the other, and a journal left by a stopped export put back
+// first, whoever opens the kit next.
+
+#include "kit/KitFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/Fsh.h"
+#include "kit/KitCommit.h"
+#include "kit/KitJournal.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int ShortWait = 100;
+
+class KitFileTest : public testing::Test {
+protected:
+  void SetUp() override { original = ReadBytes(kit = dir.Copy("kit/sample-kit.fsh", "kit.fsh")); }
+
+  TempDir dir;
+  std::filesystem::path kit;
+  Bytes original;
+};
+
+TEST_F(KitFileTest, OneWriterOrManyReaders) {
+  struct Case {
+    const char* what;
+    KitAccess held, asked;
+    bool waits;
+  } cases[] = {
+      {"a reader beside a reader", KitAccess::Look, KitAccess::Look, false},
+      {"a reader beside a writer", KitAccess::Export, KitAccess::Look, true},
+      {"a writer beside a reader", KitAccess::Look, KitAccess::Export, true},
+      {"a writer beside a writer", KitAccess::Export, KitAccess::Export, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitFile first;
+    ASSERT_TRUE(OpenKit(kit.string(), c.held, first));
+    KitFile second;
+    std::vector<std::string> told;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome opened = OpenKit(kit.string(), c.asked, second,
+                                   {ShortWait, [&](const std::string& holder) { told.push_back(holder); }});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (!c.waits) {
+      EXPECT_TRUE(opened) << opened.Reason;
+      EXPECT_TRUE(told.empty());
+      continue;
+    }
+    EXPECT_EQ(opened.Kind, OutcomeKind::Refused);
+    const std::string holder = "this program, process " + std::to_string(getpid());
+    EXPECT_EQ(opened.Reason, "another program (" + holder + ") is using the file; try again when it has finished");
+    EXPECT_EQ(told, std::vector<std::string>{holder}) << "told once that it waits, and for whom";
+    EXPECT_GE(waited, std::chrono::milliseconds(ShortWait));
+    // Once the first lets go, the second gets in.
+    first = KitFile{};
+    EXPECT_TRUE(OpenKit(kit.string(), c.asked, second, {ShortWait, {}}));
+  }
+}
+
+TEST_F(KitFileTest, RefusesWhatCannotBeAKitWithoutBlocking) {
+  std::filesystem::create_directory(dir / "folder.fsh");
+  ASSERT_EQ(mkfifo((dir / "fifo.fsh").c_str(), 0600), 0);
+  Bytes shortKit = original;
+  shortKit.resize(100);
+  WriteBytes(dir / "short.fsh", shortKit);
+  struct Case {
+    std::string name;
+    KitAccess access;
+    OutcomeKind kind;
+    std::string reason;
+  } cases[] = {
+      {"none.fsh", KitAccess::Export, OutcomeKind::Refused, "the file does not exist"},
+      {"folder.fsh", KitAccess::Export, OutcomeKind::Refused, "it is not a file"},
+      {"fifo.fsh", KitAccess::Export, OutcomeKind::Refused, "it is not a file"},
+      {"fifo.fsh", KitAccess::Look, OutcomeKind::Failed, "it is not a regular file"},
+      {"none.fsh", KitAccess::Look, OutcomeKind::Failed, "No such file or directory"},
+      {"short.fsh", KitAccess::Export, OutcomeKind::Refused,
+       "the file is 100 bytes long, shorter than a kit file (24216 bytes)"},
+      {"short.fsh", KitAccess::Look, OutcomeKind::Done, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.access == KitAccess::Look ? ", to look" : ", to export"));
+    KitFile file;
+    const Outcome opened = OpenKit((dir / c.name).string(), c.access, file);
+    EXPECT_EQ(opened.Kind, c.kind);
+    EXPECT_EQ(opened.Reason, c.reason);
+  }
+}
+
+// A journal left beside the kit is put back by whoever opens it next, a reader too; one cut
+// short while it was made means the kit was not touched.
+TEST_F(KitFileTest, AStoppedExportIsPutBackFirst) {
+  Bytes written = original;
+  const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}, {104, Bytes(10000, 0xCD)}};
+  for (const KitRange& range : writes) ApplyKitRange(written, range);
+  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes));
+  const auto journalFile = dir / "kit.fsh.velmora-journal";
+  struct Case {
+    const char* what;
+    KitAccess access;
+    Bytes kitBefore, journalBytes;
+  } cases[] = {
+      {"written whole, to export", KitAccess::Export, written, journal},
+      {"written whole, to look", KitAccess::Look, written, journal},
+      {"the palette only", KitAccess::Look,
+       [&] {
+         Bytes b = original;
+         ApplyKitRange(b, writes[0]);
+         return b;
+       }(),
+       journal},
+      {"nothing yet", KitAccess::Export, original, journal},
+      {"a journal cut short", KitAccess::Export, original, Bytes(journal.begin(), journal.begin() + 500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kit, c.kitBefore);
+    WriteBytes(journalFile, c.journalBytes);
+    KitFile file;
+    const Outcome opened = OpenKit(kit.string(), c.access, file);
+    ASSERT_TRUE(opened) << opened.Reason;
+    const std::int64_t changed = ChangedBytes(c.kitBefore, original);
+    EXPECT_EQ(file.Notice, kit.string() + (changed == 0 ? ": an export into it was stopped before it had begun to "
+                                                          "write; the kit is as it was."
+                                                        : ": an export into it was stopped before it had finished; "
+                                                          "Velmora put back the " + std::to_string(changed) +
+                                                              " bytes it had changed, so the kit is as it was "
+                                                              "before that export."));
+    EXPECT_EQ(file.Bytes, original);
+    EXPECT_EQ(ReadBytes(kit), original);
+    EXPECT_FALSE(std::filesystem::exists(journalFile));
+  }
+}
+
+// Putting back touches only what still holds the export's bytes: a byte another program
+// wrote after the stop is its own.
+TEST_F(KitFileTest, PuttingBackLeavesAnotherProgramsBytes) {
+  Bytes written = original;
+  const std::vector<KitRange> writes = {{104, Bytes(100, 0xCD)}};
+  ApplyKitRange(written, writes[0]);
+  WriteBytes(dir / "kit.fsh.velmora-journal", EncodeKitJournal(MakeKitJournal(original, written, writes)));
+  Bytes theirs = written;
+  theirs[150] = 0x11;  // inside the range, by someone else
+  theirs[8] = 0x22;    // outside it
+  WriteBytes(kit, theirs);
+  KitFile file;
+  ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Export, file));
+  Bytes wanted = original;
+  wanted[150] = 0x11;
+  wanted[8] = 0x22;
+  EXPECT_EQ(ReadBytes(kit), wanted);
+}
+
+}  // namespace
