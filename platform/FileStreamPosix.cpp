@@ -213,7 +213,8 @@ std::string TFileStream::LockHolder() const {
   struct stat status {};
   if (handle_ < 0 || ::fstat(int(handle_), &status) != 0) return {};
   char file[64];
-  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(status.st_dev), ::minor(status.st_dev),
+  // Unqualified: major and minor are macros in some C libraries (musl, Emscripten's).
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
                 static_cast<unsigned long long>(status.st_ino));
   std::ifstream table(LockTable);
   std::string line;
