@@ -15,7 +15,6 @@ val ToJs(const std::uint8_t* bytes, std::size_t count) {
 
 val ToJs(const std::vector<std::uint8_t>& bytes) { return ToJs(bytes.data(), bytes.size()); }
 
-val ToJs(const std::string& text) { return val(text); }
 
 val Message(const std::string& text, const std::string& caption) {
   val message = val::object();

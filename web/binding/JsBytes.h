@@ -12,7 +12,6 @@
 std::vector<std::uint8_t> FromJs(const emscripten::val& array);
 emscripten::val ToJs(const std::uint8_t* bytes, std::size_t count);
 emscripten::val ToJs(const std::vector<std::uint8_t>& bytes);
-emscripten::val ToJs(const std::string& text);
 
 // { text, caption }: a message as the window's message box shows it.
 emscripten::val Message(const std::string& text, const std::string& caption);
