@@ -38,6 +38,7 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("commitMessage", &CommitMessage);
   emscripten::function("kitReport", &KitReportOf);
   emscripten::function("lookProblem", &LookProblem);
+  emscripten::function("kitTooLongRefusal", &KitTooLongRefusal);
   emscripten::function("kitSlots", &KitSlotPictures);
   emscripten::function("kitPalette", &KitPaletteColours);
   emscripten::function("paletteText", &PaletteText);

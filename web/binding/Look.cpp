@@ -58,6 +58,11 @@ std::string LookProblem(const std::string& kitName, const val& kitBytes) {
   return checked ? std::string() : KitRefusalText(kitName, checked.Reason);
 }
 
+std::string KitTooLongRefusal(const std::string& kitName, double size) {
+  if (size <= double(KitFileMaxSize)) return {};
+  return KitRefusalText(kitName, CheckKitContent(std::int64_t(size), KitSignature).Reason);
+}
+
 val KitSlotPictures(const val& kitBytes) {
   const std::vector<std::uint8_t> kit = FromJs(kitBytes);
   val slots = val::array();

@@ -12,6 +12,10 @@ emscripten::val KitReportOf(const std::string& kitName, const emscripten::val& k
 // Refusal of bytes that cannot hold the images (velmora-kit's words), or an empty string.
 std::string LookProblem(const std::string& kitName, const emscripten::val& kitBytes);
 
+// The refusal of a kit file too long to be one (velmora-kit's words), told before the page
+// reads it whole; an empty string for any other size.
+std::string KitTooLongRefusal(const std::string& kitName, double size);
+
 // The nine images in the order of the layout: { name, type, level, width, height, indices
 // (top row first), bmp (the 8-bit BMP file velmora-kit extract writes) }.
 emscripten::val KitSlotPictures(const emscripten::val& kitBytes);

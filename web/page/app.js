@@ -66,7 +66,12 @@ var VelmoraApp = (() => {
 
   async function openPicture(file) {
     if (busy || !file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (failure) {
+      return error(texts.cannotRead(file.name, VelmoraKitFile.reasonOf(failure)));
+    }
     const result = await engine.call("openPicture", [file.name, bytes, $("convert").checked], [bytes]);
     if (result.undecodable) {
       await notice(texts.cannotDecode(file.name));
@@ -86,6 +91,9 @@ var VelmoraApp = (() => {
     if (result.refused) await showMessage(result.refused);
   }
 
+  const cannotRead = (failure) =>
+    error(failure.refusal || texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(failure)));
+
   async function chooseKit() {
     const chosen = await VelmoraKitFile.choose($("kit-file"));
     if (!chosen) return false;
@@ -94,7 +102,7 @@ var VelmoraApp = (() => {
     try {
       await VelmoraLook.show(kit.name, await VelmoraKitFile.read(kit));
     } catch (failure) {
-      await error(texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(failure)));
+      await cannotRead(failure);
     }
     return true;
   }
@@ -102,13 +110,14 @@ var VelmoraApp = (() => {
   // Reads the kit, runs the engine's step on its bytes, writes what it gives back and says
   // how that ended.
   async function exportInto(step) {
-    if (!(await VelmoraKitFile.mayWrite(kit))) return;
+    const leave = await VelmoraKitFile.mayWrite(kit);
+    if (leave === "ask-again") return notice(texts.askAgain(kit.name));
+    if (leave !== "granted") return error(texts.notAllowed(kit.name));
     let original;
     try {
       original = await VelmoraKitFile.read(kit);
     } catch (failure) {
-      await error(texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(failure)));
-      return;
+      return cannotRead(failure);
     }
     setBusy(true);
     try {
@@ -161,7 +170,7 @@ var VelmoraApp = (() => {
 
   function pickPicture() {
     if (busy) return;
-    VelmoraKitFile.pickWithInput($("picture-file")).then(openPicture);
+    return VelmoraKitFile.pickWithInput($("picture-file")).then(openPicture);
   }
 
   function wireDrop() {
@@ -176,22 +185,28 @@ var VelmoraApp = (() => {
     document.addEventListener("drop", (event) => {
       event.preventDefault();
       if (!oneFile(event)) return;
-      openPicture(event.dataTransfer.files[0]);
+      guarded(openPicture)(event.dataTransfer.files[0]);
     });
   }
 
+  // Whatever fails unforeseen (the worker stopped, the browser refused) is said, not lost.
+  const guarded = (handler) => (...args) =>
+    Promise.resolve()
+      .then(() => handler(...args))
+      .catch((failure) => notice(texts.failed(VelmoraKitFile.reasonOf(failure))));
+
   function start() {
-    $("load").onclick = pickPicture;
-    $("to-fsh").onclick = toFsh;
-    $("choose-kit").onclick = () => !busy && chooseKit();
-    $("whole-export").onclick = wholeKit;
+    $("load").onclick = guarded(pickPicture);
+    $("to-fsh").onclick = guarded(toFsh);
+    $("choose-kit").onclick = guarded(() => !busy && chooseKit());
+    $("whole-export").onclick = guarded(wholeKit);
     $("kit-name").textContent = texts.noKitChosen;
     // Alt+L and Alt+F as in the window, where the browser leaves them to the page.
     document.addEventListener("keydown", (event) => {
       if (!event.altKey || event.ctrlKey || event.metaKey || $("message").open) return;
       const key = event.key.toLowerCase();
-      if (key === "l") pickPicture();
-      else if (key === "f") toFsh();
+      if (key === "l") guarded(pickPicture)();
+      else if (key === "f") guarded(toFsh)();
       else return;
       event.preventDefault();
     });

@@ -45,15 +45,25 @@ var VelmoraKitFile = (() => {
     }
   }
 
-  // Asks for leave to write while the click that asked for the export still counts.
+  // Asks for leave to write, which the browser grants only while a click still counts:
+  // "granted", "denied", or "ask-again" when the click has gone by (a file chosen slowly).
   async function mayWrite(kit) {
-    if (!kit.handle) return true;
-    if ((await kit.handle.queryPermission(ReadWrite)) === "granted") return true;
-    return (await kit.handle.requestPermission(ReadWrite)) === "granted";
+    if (!kit.handle) return "granted";
+    try {
+      if ((await kit.handle.queryPermission(ReadWrite)) === "granted") return "granted";
+      return (await kit.handle.requestPermission(ReadWrite)) === "granted" ? "granted" : "denied";
+    } catch (error) {
+      if (error && error.name === "SecurityError") return "ask-again";
+      throw error;
+    }
   }
 
+  // The kit's bytes. A file too long to be a kit is refused before it is read whole; the
+  // error then carries the engine's refusal.
   async function read(kit) {
     const file = kit.handle ? await kit.handle.getFile() : kit.file;
+    const refusal = await engine.call("kitTooLongRefusal", [kit.name, file.size]);
+    if (refusal) throw Object.assign(new Error(refusal), { refusal });
     return new Uint8Array(await file.arrayBuffer());
   }
 

@@ -20,6 +20,7 @@ var VelmoraTexts = Object.freeze({
   previewResult: (name) => `Preview of ${name} as exported`,
   extracted: (count) => `${count} file${count === 1 ? "" : "s"} downloaded.`,
   wholeNeedsPicture: "Choose at least one picture for the whole kit.",
-  busy: "An export is running; wait until it is done.",
-  workerFailed: (reason) => `The page's engine stopped: ${reason}. Reload the page.`,
+  askAgain: (name) => `The browser asks once whether this page may write into ${name}: click To FSH again to answer.`,
+  notAllowed: (name) => `The browser did not let this page write into ${name}. Velmora wrote nothing to it.`,
+  failed: (reason) => `Something went wrong: ${reason}. Reload the page if it happens again.`,
 });

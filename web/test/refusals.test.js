@@ -104,6 +104,28 @@ describe("kit files the export refuses", () => {
     });
 });
 
+test("a file too long to be a kit is refused before it is read whole", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const size = 16 * 1024 * 1024 + 1;
+  await page.evaluate(async (size) => {
+    const root = await navigator.storage.getDirectory();
+    const handle = await root.getFileHandle("big.fsh", { create: true });
+    const writable = await handle.createWritable();
+    const bytes = new Uint8Array(size);
+    bytes.set([83, 72, 80, 73]);  // "SHPI"
+    await writable.write(bytes);
+    await writable.close();
+    window.testKitHandle = handle;
+  }, size);
+  fs.writeFileSync(path.join(dir, "big.fsh"), Buffer.alloc(size));
+  const expected = cliSays(["--front", "pal8.bmp", "big.fsh"], "big.fsh");
+  await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+  await page.click("#to-fsh");
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });  // when chosen
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });  // and by the export
+  await context.close();
+});
+
 describe("writes that fail leave the kit as it was", () => {
   const failures = [
     {
