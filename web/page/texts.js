@@ -9,7 +9,7 @@ var VelmoraTexts = Object.freeze({
     writable ? `Kit file: ${name} (written in place)` : `Kit file: ${name} (the patched kit is downloaded)`,
   written: (name, what) => `Wrote ${what} into ${name}; read back, the file holds every byte written.`,
   downloaded: (name, what) =>
-    `This browser cannot write into a file it opened, so the patched kit (${what}) was downloaded as ${name}. Put it in place of your kit file.`,
+    `This browser cannot write into a file it opened, so the patched kit was downloaded as ${name}, with ${what}. Put it in place of your kit file.`,
   savedCopyName: (name) => `${name}.original`,
   savedCopyWhere: (file) => `${file} (in your downloads)`,
   cannotRead: (name, reason) => `Cannot read ${name}: ${reason}.`,
