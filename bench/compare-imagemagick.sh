@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
-SIZES=(4096 1024)
+# kind:side of each picture
+CASES=(plasma:4096 plasma:1024 blocks:4096)
 KIT=../shared/fixtures/kit/sample-kit.fsh
 VELMORA=build/default/velmora-kit/velmora-kit
 MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
@@ -55,11 +56,27 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # The program alone: what velmora-kit takes before it reads a picture.
 base_kb=$(measure "$VELMORA" --version | awk '{ print $2 }')
 
-for side in "${SIZES[@]}"; do
-  picture="$work/picture-$side.bmp"
-  # A seeded plasma, reduced once to 256 colours and stored as an uncompressed 8-bit BMP.
-  "$MAGICK" -size "${side}x${side}" -seed 1 plasma:fractal +dither -colors 256 -type Palette \
-    -compress None "BMP3:$picture"
+# A 16 x 16 grid of blocks in 256 colours, each block one colour: a held-out kind of picture
+# that ImageMagick reduces fast.
+make_blocks() {
+  awk 'BEGIN { print "P3\n16 16\n255"; for (k = 0; k < 256; ++k) print k, (k * 7) % 256, (k * 13) % 256 }' \
+    >"$work/blocks.ppm"
+  "$MAGICK" "$work/blocks.ppm" -sample "${1}x${1}" -type Palette -compress None "BMP3:$2"
+}
+
+for case in "${CASES[@]}"; do
+  kind=${case%:*}
+  side=${case#*:}
+  label=""
+  [ "$kind" = plasma ] || label=" ($kind)"
+  picture="$work/picture-$kind-$side.bmp"
+  if [ "$kind" = blocks ]; then
+    make_blocks "$side" "$picture"
+  else
+    # A seeded plasma, reduced once to 256 colours and stored as an uncompressed 8-bit BMP.
+    "$MAGICK" -size "${side}x${side}" -seed 1 plasma:fractal +dither -colors 256 -type Palette \
+      -compress None "BMP3:$picture"
+  fi
 
   : >"$work/velmora" && : >"$work/magick"
   for ((run = 1; run <= RUNS; run++)); do
@@ -73,11 +90,11 @@ for side in "${SIZES[@]}"; do
   v_kb=$(awk '{ print $2 }' "$work/velmora" | median)
   m_kb=$(awk '{ print $2 }' "$work/magick" | median)
   pixel_mb=$(awk -v s="$side" 'BEGIN { printf "%.1f", s * s / 1048576 }')
-  awk -v w="$side" -v v="$v_s" -v m="$m_s" -v vk="$v_kb" -v mk="$m_kb" -v bk="$base_kb" -v px="$pixel_mb" 'BEGIN {
-    printf "median at %dx%d in seconds: velmora %.3f, ImageMagick %.3f\n", w, w, v, m
-    printf "faster than ImageMagick -colors 64 at %dx%d: %.0f\n", w, w, (v > 0 ? m / v : 0)
-    printf "peak memory at %dx%d in MB: velmora %.0f, ImageMagick %.0f\n", w, w, vk / 1024, mk / 1024
-    printf "velmora above --version at %dx%d: %.0f MB, %.1f times the picture'"'"'s %.0f MB of pixels\n",
-           w, w, (vk - bk) / 1024, (vk - bk) / 1024 / px, px
+  awk -v w="$side" -v l="$label" -v v="$v_s" -v m="$m_s" -v vk="$v_kb" -v mk="$m_kb" -v bk="$base_kb" -v px="$pixel_mb" 'BEGIN {
+    printf "median at %dx%d%s in seconds: velmora %.3f, ImageMagick %.3f\n", w, w, l, v, m
+    printf "faster than ImageMagick -colors 64 at %dx%d%s: %.0f\n", w, w, l, (v > 0 ? m / v : 0)
+    printf "peak memory at %dx%d%s in MB: velmora %.0f, ImageMagick %.0f\n", w, w, l, vk / 1024, mk / 1024
+    printf "velmora above --version at %dx%d%s: %.0f MB, %.1f times the picture'"'"'s %.0f MB of pixels\n",
+           w, w, l, (vk - bk) / 1024, (vk - bk) / 1024 / px, px
   }'
 done

@@ -236,7 +236,7 @@ void TBitmap::Resize(int width, int height) {
   std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, bpp)), 0);
   const int keepRows = std::min(height, height_);
   const std::size_t keepBytes = std::size_t(std::min(width, width_)) * bpp;
-  for (int y = 0; y < keepRows; ++y)
+  for (int y = 0; keepBytes > 0 && y < keepRows; ++y)
     std::memcpy(pixels.data() + std::size_t(y) * width * bpp,
                 pixels_.data() + std::size_t(y) * width_ * bpp, keepBytes);
   pixels_ = std::move(pixels);

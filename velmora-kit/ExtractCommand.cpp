@@ -1,8 +1,6 @@
 // velmora-kit extract: a kit's images as pictures of their own.
 
-#include <QBuffer>
 #include <QDir>
-#include <QImageWriter>
 
 #include <string>
 #include <vector>
@@ -12,7 +10,7 @@
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/KitReading.h"
 #include "velmora-kit/OutputFile.h"
-#include "velmora-kit/SlotPicture.h"
+#include "velmora-kit/GuiModule.h"
 
 namespace kitcli {
 
@@ -61,15 +59,19 @@ int RunExtract(const QStringList& arguments, Console& console) {
   for (const KitSlot& slot : KitLayout) {
     if (!imageName->isEmpty() && KitImageChoices().indexOf(*imageName) != int(slot.Type)) continue;
     if (!levelName->isEmpty() && levelName->toInt() != slot.Level) continue;
-    QByteArray bytes;
+    std::vector<std::uint8_t> picture;
     if (png) {
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      QImageWriter(&buffer, "png").write(SlotImage(kit, slot));
+      std::string why;
+      const GuiServices* gui = Gui(why);
+      if (!gui) {
+        Fail(console, file, "Cannot write PNG pictures: " + why + ".");
+        return Status(console);
+      }
+      picture = gui->SlotPng(kit, slot);
     } else {
-      const std::vector<std::uint8_t> bmp = SlotBmp(kit, slot);
-      bytes = QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size()));
+      picture = SlotBmp(kit, slot);
     }
+    const QByteArray bytes(reinterpret_cast<const char*>(picture.data()), qsizetype(picture.size()));
     const QString name = QString::fromStdString(KitSlotName(slot)) + (png ? ".png" : ".bmp");
     if (WriteOutputFile(QDir(dir).filePath(name).toStdString(), bytes, parser.isSet(force), console))
       console.out << Printable(QDir(dir).filePath(name).toStdString()) << "\n";

@@ -1,5 +1,6 @@
 #include "velmora-kit/KitBatch.h"
 
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <new>
@@ -14,20 +15,43 @@
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
-#include "velmora-kit/ConvertPicture.h"
+#include "velmora-kit/GuiModule.h"
 #include "velmora-kit/StopSignals.h"
 
 namespace kitcli {
 
 namespace {
 
+// Whether the file is a BMP whose header gives 8 bits and no compression: the only pictures
+// the window exports, which --convert leaves as they are.
+bool IsEightBitUncompressedBmpFile(const std::string& file) {
+  QFile in(QString::fromStdString(file));
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = in.read(qint64(BmpHeadBytes));
+  const BmpHeaders headers =
+      ReadBmpHeaders(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()));
+  return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
+}
+
 // Loads afresh, as a new load in the window would, converting first when asked. Not done
 // when it cannot be exported; what the load says goes to standard error about file.
 Outcome Load(const std::string& file, bool convert, GBitmap& image, TBitmap& preview, Console& console) {
   QTemporaryFile converted;
   std::string path = file;
-  if (convert && !IsEightBitUncompressedBmp(file)) {
-    if (!ConvertPicture(file, converted, console)) return Refused({});
+  if (convert && !IsEightBitUncompressedBmpFile(file)) {
+    std::string why;
+    const GuiServices* gui = Gui(why);
+    std::vector<std::uint8_t> bmp;
+    if (!gui || !gui->ConvertPicture(file, PaletteEntries, bmp, why)) {
+      Fail(console, file, gui ? why : "Cannot convert " + file + ": " + why + ".");
+      return Refused({});
+    }
+    if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
+                                 qsizetype(bmp.size()) || !converted.flush()) {
+      Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
+      return Refused({});
+    }
+    converted.close();
     path = converted.fileName().toStdString();
   }
   const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path); });

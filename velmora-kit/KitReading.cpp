@@ -21,12 +21,4 @@ bool ReadKitToLookAt(const std::string& file, KitFile& kit, Console& console) {
   return true;
 }
 
-std::vector<QRgb> KitColours(const std::vector<std::uint8_t>& kit) {
-  RGBQUAD palette[PaletteEntries];
-  CopyKitPalette(kit, palette);
-  std::vector<QRgb> colours;
-  for (const RGBQUAD& entry : palette) colours.push_back(qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue));
-  return colours;
-}
-
 }  // namespace kitcli

@@ -1,8 +1,6 @@
 #pragma once
 // Reading a kit file whole for the commands that only look at it.
 
-#include <QColor>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +18,5 @@ bool OpenKitToLookAt(const std::string& file, KitFile& kit, Console& console);
 // The same, for the commands that show the images: the file must also be long enough and
 // of the kind to hold them.
 bool ReadKitToLookAt(const std::string& file, KitFile& kit, Console& console);
-
-// The 256 colours of the kit palette, the fourth byte left out.
-std::vector<QRgb> KitColours(const std::vector<std::uint8_t>& kit);
 
 }  // namespace kitcli

@@ -1,11 +1,6 @@
 // velmora-kit show: a kit's nine images and its palette drawn into one PNG sheet.
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QImage>
-#include <QImageWriter>
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +11,7 @@
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/KitReading.h"
 #include "velmora-kit/OutputFile.h"
-#include "velmora-kit/SlotPicture.h"
+#include "velmora-kit/GuiModule.h"
 
 namespace kitcli {
 
@@ -28,47 +23,6 @@ const CommandHelp Help = {
     "sleeve) by three levels, each with its name and size, and below them the 256 palette\n"
     "entries as swatches with the kit range marked. An existing SHEET is replaced only with\n"
     "--force."};
-
-QColor Colour(const SheetColour& colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
-
-QImage DrawSheet(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom) {
-  QFont font;
-  font.setPixelSize(SheetFontPixels);
-  QFont bold = font;
-  bold.setBold(true);
-  const QFontMetrics metrics(font), boldMetrics(bold);
-  const SheetLayout layout =
-      LayOutSheet(title, zoom, {metrics.ascent(), metrics.descent(), metrics.height(), [&](const std::string& text, bool b) {
-                                  return (b ? boldMetrics : metrics).horizontalAdvance(QString::fromStdString(text));
-                                }});
-
-  QImage sheet(layout.Width, layout.Height, QImage::Format_RGB32);
-  sheet.fill(Colour(SheetBackground));
-  QPainter painter(&sheet);
-  for (const SheetText& text : layout.Texts) {
-    painter.setPen(Colour(text.Colour));
-    painter.setFont(text.Bold ? bold : font);
-    painter.drawText(text.Left, text.Baseline, QString::fromStdString(text.Text));
-  }
-  painter.setPen(QPen(Colour(SheetFrame), SheetFrameWidth));
-  for (const SheetImage& image : layout.Images) {
-    const QRect place(image.Place.Left, image.Place.Top, image.Place.Width, image.Place.Height);
-    painter.drawImage(place, SlotImage(kit, image.Slot));  // nearest: no smoothing is asked for
-    painter.drawRect(place.adjusted(-1, -1, 0, 0));
-  }
-  RGBQUAD palette[PaletteEntries];
-  CopyKitPalette(kit, palette);
-  for (int i = 0; i < PaletteEntries; ++i)
-    painter.fillRect(layout.Swatches.Left + i % SheetSwatchesPerRow * SheetSwatchSize,
-                     layout.Swatches.Top + i / SheetSwatchesPerRow * SheetSwatchSize, SheetSwatchSize, SheetSwatchSize,
-                     QColor(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue));
-  painter.setPen(QPen(Colour(SheetRangeMark), SheetRangeFrameWidth));
-  painter.setBrush(Qt::NoBrush);
-  const SheetRect& range = layout.RangeFrame;
-  painter.drawRect(QRect(range.Left, range.Top, range.Width, range.Height));
-  painter.end();
-  return sheet;
-}
 
 }  // namespace
 
@@ -87,11 +41,16 @@ int RunShow(const QStringList& arguments, Console& console) {
   const std::string file = kits.first().toStdString();
   KitFile kit;
   if (!ReadKitToLookAt(file, kit, console)) return Status(console);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter(&buffer, "png").write(DrawSheet(Printable(QFileInfo(kits.first()).fileName().toStdString()), kit.Bytes, *factor));
-  WriteOutputFile(parser.value(output).toStdString(), bytes, parser.isSet(force), console);
+  std::string why;
+  const GuiServices* gui = Gui(why);
+  if (!gui) {
+    Fail(console, file, "Cannot draw the sheet: " + why + ".");
+    return Status(console);
+  }
+  const std::vector<std::uint8_t> png =
+      gui->SheetPng(Printable(QFileInfo(kits.first()).fileName().toStdString()), kit.Bytes, *factor);
+  WriteOutputFile(parser.value(output).toStdString(), QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())),
+                  parser.isSet(force), console);
   return Status(console);
 }
 

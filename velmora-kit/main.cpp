@@ -1,10 +1,14 @@
-// velmora-kit: Velmora's kits on the command line. It never opens a window.
+// velmora-kit: Velmora's kits on the command line. It never opens a window, and it starts
+// on Qt Core alone: what needs Qt Gui comes from its module when a command needs it.
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
+#include <cstring>
 #include <iostream>
+#include <memory>
 
-#include "platform/gui/QtPictures.h"
+#include "platform/Graphics.h"
+#include "velmora-kit/GuiModule.h"
 #include "velmora-kit/VelmoraKit.h"
 
 namespace {
@@ -15,13 +19,23 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
   if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << std::endl;
 }
 
+// The one command that draws text, which takes a Qt Gui application.
+bool Draws(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "show") == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qInstallMessageHandler(QtMessages);
-  // Qt draws the sheets and reads the fonts without any display.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
-  InstallQtPictureDecoder();
-  return kitcli::RunVelmoraKit(QCoreApplication::arguments(), std::cout, std::cerr);
+  kitcli::SetProgramFolder(argv[0]);
+  SetPictureDecoder(kitcli::DecodeThroughGui);
+  std::unique_ptr<QCoreApplication> core;
+  std::string why;
+  const kitcli::GuiServices* gui = Draws(argc, argv) ? kitcli::Gui(why) : nullptr;
+  if (gui)
+    gui->StartApplication(argc, argv);
+  else
+    core = std::make_unique<QCoreApplication>(argc, argv);
+  const int status = kitcli::RunVelmoraKit(QCoreApplication::arguments(), std::cout, std::cerr);
+  if (gui) gui->StopApplication();
+  return status;
 }

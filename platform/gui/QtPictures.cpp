@@ -131,7 +131,9 @@ void Decode(QIODevice& device, TBitmap& target) {
   target.Take(width, height, pf24bit, target.Palette(), std::move(pixels));
 }
 
-void DecodeSource(const TPictureSource& source, TBitmap& target) {
+}  // namespace
+
+void DecodeWithQt(const TPictureSource& source, TBitmap& target) {
   if (source.File) {
     QFile file(ToQString(source.FileName));
     if (!file.open(QIODevice::ReadOnly)) throw Exception(CannotOpenFileMessage(source.FileName));
@@ -143,6 +145,4 @@ void DecodeSource(const TPictureSource& source, TBitmap& target) {
   Decode(device, target);
 }
 
-}  // namespace
-
-void InstallQtPictureDecoder() { SetPictureDecoder(DecodeSource); }
+void InstallQtPictureDecoder() { SetPictureDecoder(DecodeWithQt); }

@@ -3,5 +3,9 @@
 // itself (other depths, run-length data, other headers) and, for the programs that take any
 // picture, the formats Qt reads.
 
-// Installs Qt's BMP reader as the bitmaps' picture decoder (SetPictureDecoder).
+#include "platform/Graphics.h"
+
+// Qt's BMP reader as a picture decoder (TPictureDecoder).
+void DecodeWithQt(const TPictureSource& source, TBitmap& target);
+// Installs it behind the bitmaps (SetPictureDecoder).
 void InstallQtPictureDecoder();

@@ -1,6 +1,7 @@
-# cmake -DBUILD_DIR=... -DSTAGE=... -DENTRY=... -P InstallTest.cmake
+# cmake -DBUILD_DIR=... -DSTAGE=... -DENTRY=... -DKIT=... -P InstallTest.cmake
 # Installs the build under a staging folder, as a package build does with DESTDIR, and checks
-# that the programs, the desktop entry and the icon land where the desktop looks for them.
+# that the programs, the desktop entry and the icon land where the desktop looks for them, and
+# that the installed velmora-kit finds its Qt Gui module.
 set(prefix /usr)
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${STAGE}"
@@ -26,5 +27,10 @@ endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${ENTRY}" "${installed}" RESULT_VARIABLE differs)
 if(differs)
   message(FATAL_ERROR "the installed desktop entry differs from ${ENTRY}")
+endif()
+execute_process(COMMAND "${root}/bin/velmora-kit" show -o "${STAGE}/sheet.png" "${KIT}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT EXISTS "${STAGE}/sheet.png")
+  message(FATAL_ERROR "the installed velmora-kit cannot draw a sheet:\n${out}")
 endif()
 file(REMOVE_RECURSE "${STAGE}")

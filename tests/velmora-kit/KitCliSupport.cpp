@@ -4,11 +4,15 @@
 
 #include <sstream>
 
+#include "velmora-kit/GuiModule.h"
 #include "velmora-kit/VelmoraKit.h"
 
 namespace kittest {
 
 KitRun RunKit(const std::vector<std::string>& args) {
+  // The commands run in this program, which links the Qt Gui module rather than loading it.
+  static const bool linked = (kitcli::ProvideGui(VelmoraKitGuiServices()), true);
+  (void)linked;
   QStringList arguments{"velmora-kit"};
   for (const std::string& arg : args) arguments << QString::fromStdString(arg);
   std::ostringstream out, err;

@@ -1,0 +1,14 @@
+#pragma once
+// --convert: any picture Qt reads, as the 8-bit BMP picture the export takes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kitgui {
+
+// Reads the picture and turns it into an 8-bit BMP file of at most maxColours colours
+// (ConvertToEightBit). False, with the reason in the user's words, when it cannot.
+bool ConvertPicture(const std::string& file, int maxColours, std::vector<std::uint8_t>& bmp, std::string& why);
+
+}  // namespace kitgui

@@ -1,0 +1,40 @@
+// The module of velmora-kit that holds what needs Qt Gui, loaded by the program when a
+// command needs it.
+
+#include <QGuiApplication>
+
+#include <memory>
+
+#include "platform/gui/QtPictures.h"
+#include "velmora-kit/gui/GuiServices.h"
+#include "velmora-kit/gui/ConvertPicture.h"
+#include "velmora-kit/gui/KitImages.h"
+
+namespace {
+
+std::unique_ptr<QGuiApplication>& Application() {
+  static std::unique_ptr<QGuiApplication> application;
+  return application;
+}
+
+void StartApplication(int& argc, char** argv) {
+  // Qt draws the sheets and reads the fonts without any display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  Application() = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void StopApplication() { Application().reset(); }
+
+std::vector<std::uint8_t> SlotPng(const std::vector<std::uint8_t>& kit, const KitSlot& slot) {
+  return kitgui::PngBytes(kitgui::SlotImage(kit, slot));
+}
+
+std::vector<std::uint8_t> SheetPng(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom) {
+  return kitgui::PngBytes(kitgui::DrawSheet(title, kit, zoom));
+}
+
+const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt, kitgui::ConvertPicture, SlotPng, SheetPng};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT const kitcli::GuiServices* VelmoraKitGuiServices() { return &Services; }

@@ -1,0 +1,40 @@
+#pragma once
+// What velmora-kit needs Qt Gui for: decoding pictures other than the common 8-bit BMP,
+// writing PNG files, drawing the sheet. They live in a module of their own that the program
+// loads the first time a command needs one, so that the commands that draw nothing start on
+// Qt Core alone. The module keeps no state of its own: what it does goes through the
+// program's objects.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/Fsh.h"
+#include "platform/Graphics.h"
+
+namespace kitcli {
+
+struct GuiServices {
+  // Makes the program's application a Qt Gui one, as drawing text needs; before any other.
+  // StopApplication ends it, before the program returns.
+  void (*StartApplication)(int& argc, char** argv);
+  void (*StopApplication)();
+  // Qt's picture decoder, for the program to put behind its bitmaps.
+  void (*DecodePicture)(const TPictureSource& source, TBitmap& target);
+  // Reads any picture Qt reads and turns it into an 8-bit BMP file of at most maxColours
+  // colours; false with the reason in the user's words.
+  bool (*ConvertPicture)(const std::string& file, int maxColours, std::vector<std::uint8_t>& bmp, std::string& why);
+  // A slot of the kit as an indexed PNG with the kit's palette.
+  std::vector<std::uint8_t> (*SlotPng)(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
+  // The kit's sheet as a PNG, titled title, its images enlarged zoom times.
+  std::vector<std::uint8_t> (*SheetPng)(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom);
+};
+
+// The module's entry point, as the program looks it up.
+inline constexpr const char* GuiModuleName = "velmora-kit-gui";
+inline constexpr const char* GuiEntryPoint = "VelmoraKitGuiServices";
+
+}  // namespace kitcli
+
+// The entry point itself, for a program that links the module's code.
+extern "C" const kitcli::GuiServices* VelmoraKitGuiServices();
