@@ -128,7 +128,7 @@ struct TBitmapLoader {
   static bool LoadPlainEightBit(const TPictureSource& source, const BmpHeaders& headers, std::size_t headBytes,
                                 TBitmap& target) {
     const BITMAPINFOHEADER& info = headers.Info;
-    if (headBytes < BmpHeadBytes || !headers.Signature) return false;
+    if (headBytes < PaletteOffset || !headers.Signature) return false;  // both headers whole
     const std::int32_t width = info.biWidth;
     const std::int32_t height = info.biHeight;
     const std::uint32_t entries = info.biClrUsed == 0 ? PaletteSize : info.biClrUsed;

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <tuple>
 
+#include "image/GBitmap.h"
+#include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -326,6 +329,84 @@ TEST(EightBit, PiecesRefuseWhatAStreamRefuses) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), streamError);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without Qt's reader behind it, as the page and the Windows build run it.
+class WithoutQt {
+public:
+  WithoutQt() : previous_(SetPictureDecoder({})) {}
+  ~WithoutQt() { SetPictureDecoder(std::move(previous_)); }
+  WithoutQt(const WithoutQt&) = delete;
+  WithoutQt& operator=(const WithoutQt&) = delete;
+
+private:
+  TPictureDecoder previous_;
+};
+
+// Every picture the export accepts (the suite's, and seeded ones of every row fill, each
+// kind of header and colour table), decoded by the bitmap alone and as the load decodes it
+// from the bytes it read, is what Qt's reader makes of it.
+TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
+  testsupport::TempDir dir;
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {"g", "b"})
+    for (const auto& entry : std::filesystem::directory_iterator(Fixture(std::string("bmpsuite/") + folder)))
+      files.push_back(entry.path());
+  std::mt19937 random(20261223);
+  struct Seeded {
+    std::int32_t width, height;
+    std::uint32_t headerBytes, colours;
+  };
+  for (const Seeded& s : {Seeded{100, 100, 40, 0}, {50, -50, 40, 256}, {25, 25, 108, 0}, {64, 48, 124, 16},
+                          {127, 3, 40, 252}, {1, 1, 40, 1}, {3, 200, 40, 0}}) {
+    testsupport::BmpParts parts = testsupport::Bmp8(s.width, s.height);
+    for (std::uint8_t& pixel : parts.pixels) pixel = std::uint8_t(random());
+    for (std::uint8_t& byte : parts.colourTable) byte = std::uint8_t(random());
+    if (s.colours) {
+      parts.colourTable.resize(std::size_t(s.colours) * 4);
+      parts.info.biClrUsed = s.colours;
+    }
+    // A larger header keeps the 40 bytes that matter and fills the rest with zeros.
+    parts.info.biSize = s.headerBytes;
+    std::vector<std::uint8_t> table(s.headerBytes - InfoHeaderBytes, 0);
+    table.insert(table.end(), parts.colourTable.begin(), parts.colourTable.end());
+    parts.colourTable = table;
+    parts.file.bfOffBits = FileHeaderBytes + std::uint32_t(parts.colourTable.size()) + InfoHeaderBytes;
+    const auto file = dir / ("seeded-" + std::to_string(s.width) + "x" + std::to_string(s.height) + "-" +
+                             std::to_string(s.headerBytes) + ".bmp");
+    testsupport::WriteBytes(file, testsupport::BmpBytes(parts));
+    files.push_back(file);
+  }
+
+  int taken = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    // A picture the export takes is one that loads as the window loads it, Qt behind it.
+    GBitmap image;
+    TBitmap shown;
+    bool loads = false;
+    try {
+      loads = bool(LoadPicture(image, shown, file.string()));
+    } catch (const Exception&) {
+    }
+    if (!loads) continue;
+    ++taken;
+    const auto qt = ReadWithQt(file);
+    ASSERT_TRUE(qt) << "Qt reads every picture the export takes as 8-bit";
+    const WithoutQt engineAlone;
+    TBitmap decoded;
+    ASSERT_NO_THROW(decoded.LoadFromFile(file.string()));
+    ExpectSameAsQt(decoded, *qt);
+    GBitmap work;
+    TBitmap preview;
+    ASSERT_TRUE(LoadPicture(work, preview, file.string()));
+    ExpectSameAsQt(preview, *qt);
+  }
+  EXPECT_GE(taken, 17) << "the suite's ten accepted pictures and the seeded ones";
 }
 
 }  // namespace
