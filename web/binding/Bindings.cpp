@@ -13,6 +13,7 @@
 #include "Steps.h"
 
 #include "image/GBitmap.h"
+#include "platform/Bmp.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ emscripten::val Captions() {
 
 EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("captions", &Captions);
+  emscripten::constant("bmpHeadBytes", BmpHeadBytes);
   emscripten::function("loadPicture", &LoadPictureBytes);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
   emscripten::function("isExportableBmp", &IsExportableBmp);

@@ -84,15 +84,9 @@ bool IsEightBitUncompressedBmp(const std::vector<std::uint8_t>& bytes) {
   return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
 }
 
-bool PreviewNeedsBrowser(const std::vector<std::uint8_t>& bytes) {
-  const bool bmp = bytes.size() >= 2 && (bytes[0] | bytes[1] << 8) == BmpSignature;
-  if (!bmp) return false;
-  const DecodedByBrowser none(std::nullopt);
-  TBitmap scratch;
-  try {
-    scratch.LoadFromMemory(bytes.data(), bytes.size(), nullptr, 0);
-  } catch (const Exception& e) {
-    return e.Message() == InvalidBitmapText;
-  }
-  return false;
+bool PreviewNeedsBrowser(const std::vector<std::uint8_t>& head) {
+  // The bitmap decodes itself every picture the export takes; any other BMP it leaves to
+  // another decoder.
+  const bool bmp = head.size() >= 2 && (head[0] | head[1] << 8) == BmpSignature;
+  return bmp && !IsEightBitUncompressedBmp(head);
 }

@@ -48,10 +48,10 @@ private:
   std::optional<BrowserPicture> picture_;
 };
 
-// Whether the bytes are a BMP whose header gives 8 bits and no compression: the only
+// Whether the bytes (the first BmpHeadBytes are enough) are a BMP whose header gives 8 bits and no compression: the only
 // pictures the window exports, which a conversion leaves as they are.
 bool IsEightBitUncompressedBmp(const std::vector<std::uint8_t>& bytes);
 
-// Whether the engine's bitmap leaves the preview of these bytes to another decoder: a BMP
-// file that it does not decode itself.
-bool PreviewNeedsBrowser(const std::vector<std::uint8_t>& bytes);
+// Whether the engine's bitmap leaves the preview of the file whose first bytes are head to
+// another decoder: a BMP file that it does not decode itself.
+bool PreviewNeedsBrowser(const std::vector<std::uint8_t>& head);

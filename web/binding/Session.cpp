@@ -64,9 +64,9 @@ val LoadConvertedPicture(const std::string& name, const val& rgba, int width, in
   return Loaded(session, result);
 }
 
-bool IsExportableBmp(const val& bytes) { return IsEightBitUncompressedBmp(FromJs(bytes)); }
+bool IsExportableBmp(const val& head) { return IsEightBitUncompressedBmp(FromJs(head)); }
 
-bool PreviewNeedsBrowserDecoder(const val& bytes) { return PreviewNeedsBrowser(FromJs(bytes)); }
+bool PreviewNeedsBrowserDecoder(const val& head) { return PreviewNeedsBrowser(FromJs(head)); }
 
 val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);

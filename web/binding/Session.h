@@ -16,10 +16,11 @@ emscripten::val LoadPictureBytes(const std::string& name, const emscripten::val&
 // into an 8-bit picture and loaded as that BMP would be. Gives converted, the BMP file.
 emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height);
 
-// Whether the bytes are a picture the window exports as it stands.
-bool IsExportableBmp(const emscripten::val& bytes);
-// Whether the preview of the bytes needs the browser's decoding (see LoadPictureBytes).
-bool PreviewNeedsBrowserDecoder(const emscripten::val& bytes);
+// Whether the file whose first bytes are head is a picture the window exports as it stands;
+// BmpHeadBytes of them are enough.
+bool IsExportableBmp(const emscripten::val& head);
+// Whether its preview needs the browser's decoding (see LoadPictureBytes).
+bool PreviewNeedsBrowserDecoder(const emscripten::val& head);
 
 // The refusal of "To FSH" before it asks for the kit, when there is no picture; or null.
 emscripten::val PictureRefusal();

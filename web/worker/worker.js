@@ -38,6 +38,10 @@ function measure(text, bold, fontPixels, fontFamily) {
   return { width: Math.ceil(m.width), ascent: Math.ceil(m.fontBoundingBoxAscent), descent: Math.ceil(m.fontBoundingBoxDescent) };
 }
 
+// Enough of a picture file's first bytes to tell what its headers say, as the engine reads them.
+let headBytes = 0;
+const head = (bytes) => bytes.subarray(0, headBytes);
+
 const Calls = {
   sheetLayout(module, name) {
     const font = module.sheetFont();
@@ -49,12 +53,12 @@ const Calls = {
   // first turned into one; otherwise the browser decodes for the preview only what the
   // engine's bitmap leaves to another decoder.
   async openPicture(module, name, bytes, convert) {
-    if (convert && !module.isExportableBmp(bytes)) {
+    if (convert && !module.isExportableBmp(head(bytes))) {
       const decoded = await decodePicture(bytes);
       if (!decoded) return { undecodable: true };
       return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height);
     }
-    const decoded = module.previewNeedsBrowser(bytes) ? await decodePicture(bytes) : null;
+    const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes) : null;
     return module.loadPicture(name, bytes, decoded);
   },
 
@@ -62,7 +66,7 @@ const Calls = {
   // not 8-bit BMPs come with the browser's decoding.
   async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert) {
     for (const picture of pictures) {
-      if (!picture || !convert || module.isExportableBmp(picture.bytes)) continue;
+      if (!picture || !convert || module.isExportableBmp(head(picture.bytes))) continue;
       const decoded = await decodePicture(picture.bytes);
       if (!decoded) return { undecodable: picture.name };
       Object.assign(picture, decoded);
@@ -80,6 +84,7 @@ self.onmessage = (event) => {
 async function answer({ id, call, args }) {
   try {
     const module = await engine;
+    headBytes = module.bmpHeadBytes;
     const result = Calls[call] ? await Calls[call](module, ...args) : module[call](...args);
     self.postMessage({ id, result }, [...new Set(buffersOf(result))]);
   } catch (error) {
