@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 
@@ -77,9 +76,7 @@ DecodedByBrowser::DecodedByBrowser(std::optional<BrowserPicture> picture) : pict
 DecodedByBrowser::~DecodedByBrowser() { Pending() = nullptr; }
 
 bool IsEightBitUncompressedBmp(const std::vector<std::uint8_t>& bytes) {
-  // Up to the compression field, as the file reader reads the header.
-  constexpr std::size_t HeadBytes = FileHeaderBytes + offsetof(BITMAPINFOHEADER, biSizeImage);
-  if (bytes.size() < HeadBytes) return false;
+  // As velmora-kit tells it, from the headers as stored; what the bytes do not hold reads as 0.
   const BmpHeaders headers = ReadBmpHeaders(bytes.data(), bytes.size());
   return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
 }
