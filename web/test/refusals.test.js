@@ -171,3 +171,39 @@ describe("writes that fail leave the kit as it was", () => {
       await context.close();
     });
 });
+
+test("when putting the original back fails too, the original bytes are downloaded and the message says so", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const bytes = fs.readFileSync(s.SampleKit);
+  await s.giveKit(page, bytes);
+  await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+  await page.evaluate(() => {
+    // The export's write is spoilt at byte 5000; the write that would put the original back fails.
+    const create = FileSystemFileHandle.prototype.createWritable;
+    let writes = 0;
+    FileSystemFileHandle.prototype.createWritable = async function (options) {
+      if (++writes > 1) throw new DOMException("The device was removed.", "NotReadableError");
+      const writable = await create.call(this, options);
+      const write = writable.write.bind(writable);
+      writable.write = (data) => {
+        const copy = data.slice();
+        copy[5000] ^= 0xff;
+        return write(copy);
+      };
+      return writable;
+    };
+  });
+  const download = page.waitForEvent("download");
+  await page.click("#to-fsh");
+  const saved = await download;
+  assert.equal(saved.suggestedFilename(), "kit.fsh.original");
+  assert.deepEqual(fs.readFileSync(await saved.path()), bytes);
+  assert.deepEqual(await s.nextMessage(page), {
+    caption: "Error",
+    text:
+      "Could not write to kit.fsh: read back, the file differs from what was written at byte 5000. Putting its " +
+      "original bytes back failed too (The device was removed), so the kit file may be damaged; its original " +
+      "bytes are kept in kit.fsh.original (in your downloads).",
+  });
+  await context.close();
+});
