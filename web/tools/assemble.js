@@ -21,8 +21,37 @@ fs.mkdirSync(pageDir, { recursive: true });
 const pageSources = path.join(sourceDir, "page");
 for (const name of fs.readdirSync(pageSources)) fs.copyFileSync(path.join(pageSources, name), path.join(pageDir, name));
 
+// The buttons' glyphs, as the window shows them: each 32 x 16 16-colour BMP holds the normal
+// and the greyed picture side by side, its bottom-left pixel's colour being transparent. Each
+// becomes an SVG of one square a pixel, both pictures in one file so that the greyed one is
+// there before a button is first disabled, and scales without blurring.
+function glyphSvg(bmp) {
+  const width = bmp.readInt32LE(18), height = bmp.readInt32LE(22), bits = bmp.readUInt16LE(28);
+  const tableAt = 14 + bmp.readUInt32LE(14), pixelsAt = bmp.readUInt32LE(10);
+  if (bits !== 4 || width !== 2 * height) throw new Error("a glyph is a 16-colour BMP of two square pictures");
+  const rowBytes = Math.ceil((width * bits) / 32) * 4;
+  const index = (x, y) => {
+    const byte = bmp[pixelsAt + (height - 1 - y) * rowBytes + (x >> 1)];
+    return x % 2 ? byte & 0x0f : byte >> 4;
+  };
+  const colour = (i) => {
+    const at = tableAt + 4 * i;
+    return "#" + [bmp[at + 2], bmp[at + 1], bmp[at]].map((v) => v.toString(16).padStart(2, "0")).join("");
+  };
+  const transparent = index(0, height - 1);
+  let squares = "";
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++)
+      if (index(x, y) !== transparent)
+        squares += `<rect x="${x}" y="${y}" width="1" height="1" fill="${colour(index(x, y))}"/>`;
+  return `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${width} ${height}" shape-rendering="crispEdges">${squares}</svg>\n`;
+}
+const art = path.join(sourceDir, "..", "app", "art");
+for (const glyph of ["load", "export"])
+  fs.writeFileSync(path.join(pageDir, `${glyph}-glyph.svg`), glyphSvg(fs.readFileSync(path.join(art, `${glyph}.bmp`))));
+
 // The program's icon, as the window shows it.
-fs.copyFileSync(path.join(sourceDir, "..", "app", "art", "velmora.png"), path.join(pageDir, "velmora.png"));
+fs.copyFileSync(path.join(art, "velmora.png"), path.join(pageDir, "velmora.png"));
 
 const engine = fs.readFileSync(engineFile, "utf8");
 const worker = fs.readFileSync(path.join(sourceDir, "worker", "worker.js"), "utf8");
