@@ -1,5 +1,6 @@
-// The packer: greedy parsing with one step of lazy matching, over a hash chain of the
-// 3-byte prefixes in the long copy's window, searched a bounded number of steps.
+// The packer: greedy parsing with one step of lazy matching, over hash chains of the
+// 3-byte prefixes (runs of one value keyed apart) in the long copy's window, searched a
+// bounded number of steps, plus the byte before and the last copy's distance.
 
 #include <algorithm>
 #include <bit>
@@ -13,11 +14,13 @@ namespace {
 constexpr std::uint32_t Window = QfsLongCopy.MaxDistance;
 static_assert((Window & (Window - 1)) == 0, "the chain is indexed by position modulo the window");
 constexpr std::uint32_t MinMatch = QfsShortCopy.MinLength;
-// Four heads for each position of the window: few 3-byte prefixes share a chain by chance.
-constexpr int HashBits = 18;
-// Candidates looked at per position. Twice as many pack the sample kit 3% smaller, whose
-// longest repeats lie behind many short ones, but take up to half as long again on a noisy
-// 16 MB picture.
+// Up to four heads for each position of the window, so that few 3-byte prefixes share a
+// chain by chance; a short input gets tables of its own size.
+constexpr int MostHashBits = 18;
+constexpr int LeastHashBits = 8;
+// Candidates looked at per position. Twice as many pack the sample kit 2% smaller, whose
+// longest repeats lie behind many short ones, and a noisy picture 4% smaller, but take half
+// as long again on it.
 constexpr int MaxChainSteps = 32;
 // A match this long is taken without checking whether the next position has a better one.
 constexpr std::uint32_t LazyLimit = 32;
@@ -41,19 +44,51 @@ const QfsCopyCommand* CommandFor(std::uint32_t length, std::uint32_t distance) {
 }
 
 struct Chains {
-  std::vector<std::uint32_t> Head = std::vector<std::uint32_t>(std::size_t(1) << HashBits, NoPosition);
-  std::vector<std::uint32_t> Previous = std::vector<std::uint32_t>(Window, NoPosition);
+  int HashBits = MostHashBits;
+  std::uint32_t Mask = Window - 1;  // a position's place in Previous
+  std::vector<std::uint32_t> Head;
+  std::vector<std::uint32_t> Previous;  // the chain, back one window at most
+  std::uint32_t RunEnd = 0;  // of the run of one byte value last looked at
 };
 
-std::uint32_t Hash(const std::uint8_t* at) {
-  const std::uint32_t prefix = (std::uint32_t(at[0]) << 16) | (std::uint32_t(at[1]) << 8) | at[2];
-  return (prefix * 2654435761u) >> (32 - HashBits);
+Chains MakeChains(std::size_t size) {
+  Chains chains;
+  const std::size_t positions = std::bit_ceil(std::clamp<std::size_t>(size, 1, Window));
+  chains.HashBits = std::clamp(int(std::bit_width(positions)) + 1, LeastHashBits, MostHashBits);
+  chains.Mask = std::uint32_t(positions - 1);
+  chains.Head.assign(std::size_t(1) << chains.HashBits, NoPosition);
+  chains.Previous.assign(positions, NoPosition);
+  return chains;
+}
+
+// Inside a run of one byte value (a flat area of a picture) every position has the same
+// prefix, and a chain of them would hold only the run itself, whose matches end where the
+// run ends. Such a position is keyed instead by its value and how far the run goes on, so
+// that its chain leads to the places in earlier runs that end alike: the row above, for
+// one. The run itself is still offered, as the candidate at distance 1.
+constexpr std::uint32_t RunKey = 1u << 24;
+constexpr std::uint32_t LongestKeyedRun = 255;
+
+// Positions are keyed in rising order (each at most twice), so each run is measured once.
+std::uint32_t Key(Chains& chains, std::span<const std::uint8_t> input, std::uint32_t pos) {
+  const std::uint8_t* at = input.data() + pos;
+  if (at[0] != at[1] || at[1] != at[2])
+    return (std::uint32_t(at[0]) << 16) | (std::uint32_t(at[1]) << 8) | at[2];
+  if (pos >= chains.RunEnd) {
+    chains.RunEnd = pos + MinMatch;
+    while (chains.RunEnd < input.size() && input[chains.RunEnd] == at[0]) ++chains.RunEnd;
+  }
+  return RunKey | (std::uint32_t(at[0]) << 8) | std::min(chains.RunEnd - pos, LongestKeyedRun);
+}
+
+std::uint32_t Hash(const Chains& chains, std::uint32_t key) {
+  return (key * 2654435761u) >> (32 - chains.HashBits);
 }
 
 // Only positions with MinMatch bytes from them are hashed.
 void Insert(Chains& chains, std::span<const std::uint8_t> input, std::uint32_t pos) {
-  std::uint32_t& head = chains.Head[Hash(input.data() + pos)];
-  chains.Previous[pos & (Window - 1)] = head;
+  std::uint32_t& head = chains.Head[Hash(chains, Key(chains, input, pos))];
+  chains.Previous[pos & chains.Mask] = head;
   head = pos;
 }
 
@@ -76,29 +111,49 @@ std::uint32_t AgreeingBytes(const std::uint8_t* a, const std::uint8_t* b, std::u
   return length;
 }
 
-Match FindMatch(const Chains& chains, std::span<const std::uint8_t> input, std::uint32_t pos, int steps) {
+// Takes the candidate at distance when it saves more than best; true when nothing longer
+// can be found.
+bool Consider(std::span<const std::uint8_t> input, std::uint32_t pos, std::uint32_t distance,
+              std::uint32_t most, Match& best) {
+  const std::uint8_t* here = input.data() + pos;
+  const std::uint32_t length = AgreeingBytes(here, here - distance, most);
+  if (const QfsCopyCommand* command = CommandFor(length, distance)) {
+    const int saving = int(length) - int(command->Bytes);
+    if (saving > best.Saving) best = {length, distance, saving};
+  }
+  return best.Length == most;
+}
+
+// The best match at pos among its chain, the byte before it and the distance of the last
+// copy put out (where a long repeat goes on after a copy of the longest length).
+Match FindMatch(Chains& chains, std::span<const std::uint8_t> input, std::uint32_t pos,
+                std::uint32_t lastDistance) {
   Match best;
   const std::uint32_t most = std::min<std::uint64_t>(QfsLongCopy.MaxLength, input.size() - pos);
   const std::uint8_t* here = input.data() + pos;
-  std::uint32_t candidate = chains.Head[Hash(here)];
-  for (int step = 0; step < steps && candidate != NoPosition && candidate < pos; ++step) {
+  std::uint32_t candidate = chains.Head[Hash(chains, Key(chains, input, pos))];
+  for (int step = 0; step < MaxChainSteps && candidate != NoPosition && candidate < pos; ++step) {
     const std::uint32_t distance = pos - candidate;
     if (distance > Window) break;
-    const std::uint8_t* there = input.data() + candidate;
     // A farther candidate saves more only when it is longer, and the nearer ones come
     // first: one that differs at the best length so far can be passed over unread.
+    const std::uint8_t* there = input.data() + candidate;
     if (there[best.Length] == here[best.Length]) {
       const std::uint32_t length = AgreeingBytes(here, there, most);
       if (const QfsCopyCommand* command = CommandFor(length, distance)) {
         const int saving = int(length) - int(command->Bytes);
         if (saving > best.Saving) best = {length, distance, saving};
-        if (length == most) break;
+        if (length == most) return best;
       }
     }
-    const std::uint32_t next = chains.Previous[candidate & (Window - 1)];
+    const std::uint32_t next = chains.Previous[candidate & chains.Mask];
     if (next >= candidate) break;
     candidate = next;
   }
+  for (std::uint32_t distance : {std::uint32_t(1), lastDistance})
+    if (distance != 0 && distance <= pos && distance <= Window && here[-std::ptrdiff_t(distance)] == here[0] &&
+        Consider(input, pos, distance, most, best))
+      break;
   return best;
 }
 
@@ -157,13 +212,14 @@ bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
   std::vector<std::uint8_t> out(headerBytes);
   out.reserve(headerBytes + unpacked.size() + unpacked.size() / QfsMaxLiteralRun + 2);
   const std::uint32_t size = static_cast<std::uint32_t>(unpacked.size());
-  Chains chains;
+  Chains chains = MakeChains(unpacked.size());
   std::uint32_t literalsFrom = 0;
   std::uint32_t pos = 0;
+  std::uint32_t lastDistance = 0;
   Match ahead;  // found for pos one step before, when a lazy look moved on to it
   bool haveAhead = false;
   while (size - pos >= MinMatch) {
-    const Match match = haveAhead ? ahead : FindMatch(chains, unpacked, pos, MaxChainSteps);
+    const Match match = haveAhead ? ahead : FindMatch(chains, unpacked, pos, lastDistance);
     haveAhead = false;
     Insert(chains, unpacked, pos);
     if (match.Length == 0) {
@@ -171,7 +227,7 @@ bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
       continue;
     }
     if (match.Length < LazyLimit && size - (pos + 1) >= MinMatch) {
-      ahead = FindMatch(chains, unpacked, pos + 1, MaxChainSteps);
+      ahead = FindMatch(chains, unpacked, pos + 1, lastDistance);
       if (ahead.Saving > match.Saving) {
         haveAhead = true;
         ++pos;
@@ -181,6 +237,7 @@ bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
     PutLiteralRuns(unpacked, literalsFrom, pos, out);
     const std::uint32_t carried = pos - literalsFrom;
     PutCopy(match, carried, out);
+    lastDistance = match.Distance;
     out.insert(out.end(), unpacked.begin() + literalsFrom, unpacked.begin() + pos);
     const std::uint32_t end = pos + match.Length;
     for (++pos; pos < end && size - pos >= MinMatch; ++pos) Insert(chains, unpacked, pos);

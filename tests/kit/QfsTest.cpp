@@ -62,6 +62,20 @@ Bytes RepeatsAtTheLimits() {
   return bytes;
 }
 
+// A drawn picture of 256 x 128: diagonal stripes of eight colours, 40 pixels wide, and a
+// disc. Its rows repeat the row above, shifted, behind runs of one colour.
+Bytes FlatAreas() {
+  constexpr int width = 256, height = 128;
+  Bytes bytes(width * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int dx = x - width / 2, dy = y - height / 2;
+      const bool disc = dx * dx + dy * dy < (height / 3) * (height / 3);
+      bytes[y * width + x] = std::uint8_t(192 + (x + y) / 40 % 8 + (disc ? 32 : 0));
+    }
+  return bytes;
+}
+
 struct NamedInput {
   std::string Name;
   Bytes Data;
@@ -76,6 +90,7 @@ const std::vector<NamedInput>& Inputs() {
       {"all the same byte", Bytes(100000, 0x55)},
       {"random", Random(70001, 1)},
       {"repeats at the limits", RepeatsAtTheLimits()},
+      {"flat areas", FlatAreas()},
       {"sample kit", ReadBytes(Fixture("kit/sample-kit.fsh"))},
   };
   return inputs;
