@@ -47,11 +47,17 @@ struct Command {
   bool Stop = false;
 };
 
-// The command whose first byte is at in; false when the stream ends inside it.
+// The command whose first byte is at in; false when the stream ends inside it. Bit by bit,
+// with L the literals it carries, N its length less the least, D its distance less 1:
+//   short copy   0DDNNNLL DDDDDDDD
+//   medium copy  10NNNNNN LLDDDDDD DDDDDDDD
+//   long copy    110DNNLL DDDDDDDD DDDDDDDD NNNNNNNN
+//   literal run  111LLLLL, up to 0xFB: (L + 1) * 4 literals
+//   stop         111111LL
 bool ReadCommand(std::span<const std::uint8_t> stored, std::size_t in, Command& command) {
   const std::uint8_t first = stored[in];
-  if (first < 0x80) command.Bytes = QfsShortCopy.Bytes;
-  else if (first < 0xC0) command.Bytes = QfsMediumCopy.Bytes;
+  if (first < QfsMediumCopy.First) command.Bytes = QfsShortCopy.Bytes;
+  else if (first < QfsLongCopy.First) command.Bytes = QfsMediumCopy.Bytes;
   else if (first < QfsLiteralRunCommand) command.Bytes = QfsLongCopy.Bytes;
   else command.Bytes = 1;
   if (stored.size() - in < command.Bytes) return false;
@@ -59,11 +65,11 @@ bool ReadCommand(std::span<const std::uint8_t> stored, std::size_t in, Command& 
   const std::uint32_t b1 = command.Bytes > 1 ? stored[in + 1] : 0;
   const std::uint32_t b2 = command.Bytes > 2 ? stored[in + 2] : 0;
   const std::uint32_t b3 = command.Bytes > 3 ? stored[in + 3] : 0;
-  if (first < 0x80) {
+  if (first < QfsMediumCopy.First) {
     command.Literals = first & 0x03;
     command.Length = ((first >> 2) & 0x07) + QfsShortCopy.MinLength;
     command.Distance = (((first >> 5) & 0x03) << 8) + b1 + 1;
-  } else if (first < 0xC0) {
+  } else if (first < QfsLongCopy.First) {
     command.Literals = b1 >> 6;
     command.Length = (first & 0x3F) + QfsMediumCopy.MinLength;
     command.Distance = ((b1 & 0x3F) << 8) + b2 + 1;

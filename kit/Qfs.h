@@ -22,17 +22,19 @@ inline constexpr std::size_t QfsMagicAt = 1;
 inline constexpr std::size_t QfsNarrowSizeBytes = 3;
 inline constexpr std::size_t QfsWideSizeBytes = 4;
 
-// A command that repeats earlier output: how many bytes it takes in the stream, and the
-// lengths and distances (1 = the byte just put out) it can state.
+// A command that repeats earlier output: the lowest first byte of its kind, how many bytes
+// it takes in the stream, and the lengths and distances (1 = the byte just put out) it can
+// state. Each kind's first bytes run up to the next kind's.
 struct QfsCopyCommand {
+  std::uint8_t First;
   std::size_t Bytes;
   std::uint32_t MinLength;
   std::uint32_t MaxLength;
   std::uint32_t MaxDistance;
 };
-inline constexpr QfsCopyCommand QfsShortCopy{2, 3, 10, 1024};          // first byte 0x00-0x7F
-inline constexpr QfsCopyCommand QfsMediumCopy{3, 4, 67, 16384};        // 0x80-0xBF
-inline constexpr QfsCopyCommand QfsLongCopy{4, 5, 1028, 128 * 1024};   // 0xC0-0xDF
+inline constexpr QfsCopyCommand QfsShortCopy{0x00, 2, 3, 10, 1024};
+inline constexpr QfsCopyCommand QfsMediumCopy{0x80, 3, 4, 67, 16384};
+inline constexpr QfsCopyCommand QfsLongCopy{0xC0, 4, 5, 1028, 128 * 1024};
 // 0xE0-0xFB: a run of 4 to 112 literal bytes, in steps of 4, and nothing else.
 inline constexpr std::uint8_t QfsLiteralRunCommand = 0xE0;
 inline constexpr std::uint32_t QfsLiteralRunStep = 4;
@@ -61,9 +63,10 @@ std::size_t QfsHeaderBytes(std::uint8_t flags);
 // Unpacks a whole stream. Every length and distance is checked against the stream left,
 // the output so far and the declared size before anything is copied; nothing is allocated
 // beyond the declared size, which must not exceed maxUnpacked and must be within what the
-// stream's length can produce. Bytes after the stop command are ignored. On failure
+// stream's length can produce. Bytes after the stop command are ignored, and a stream may
+// end without one once every declared byte is out, as other readers allow. On failure
 // unpacked is empty and reason says why in plain words ("its compressed data is damaged
-// (...)").
+// (...)", or that it is no QFS stream, or over the limit).
 bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked,
                std::vector<std::uint8_t>& unpacked, QfsForm& form, std::string& reason);
 

@@ -173,15 +173,16 @@ void PutCopy(const Match& match, std::uint32_t literals, std::vector<std::uint8_
   const std::uint32_t d = match.Distance - 1;
   const QfsCopyCommand* command = CommandFor(match.Length, match.Distance);
   if (command == &QfsShortCopy) {
-    out.push_back(std::uint8_t(((d >> 8) << 5) | ((match.Length - QfsShortCopy.MinLength) << 2) | literals));
+    out.push_back(std::uint8_t(QfsShortCopy.First | ((d >> 8) << 5) | ((match.Length - QfsShortCopy.MinLength) << 2) |
+                               literals));
     out.push_back(std::uint8_t(d));
   } else if (command == &QfsMediumCopy) {
-    out.push_back(std::uint8_t(0x80 | (match.Length - QfsMediumCopy.MinLength)));
+    out.push_back(std::uint8_t(QfsMediumCopy.First | (match.Length - QfsMediumCopy.MinLength)));
     out.push_back(std::uint8_t((literals << 6) | (d >> 8)));
     out.push_back(std::uint8_t(d));
   } else {
     const std::uint32_t length = match.Length - QfsLongCopy.MinLength;
-    out.push_back(std::uint8_t(0xC0 | ((d >> 16) << 4) | ((length >> 8) << 2) | literals));
+    out.push_back(std::uint8_t(QfsLongCopy.First | ((d >> 16) << 4) | ((length >> 8) << 2) | literals));
     out.push_back(std::uint8_t(d >> 8));
     out.push_back(std::uint8_t(d));
     out.push_back(std::uint8_t(length));

@@ -209,9 +209,10 @@ TEST(QfsPack, CompressesRepeats) {
     std::string Name;
     std::size_t MostPacked;
   } cases[] = {
-      {"all the same byte", 500},    // 100000 bytes in long copies of 1028
+      {"all the same byte", 500},  // 100000 bytes in long copies of 1028, 4 bytes each
       {"short text", 20},
-      {"sample kit", 24216 / 2},     // diagonal patterns between random filler and palette
+      {"flat areas", 32768 / 16},  // each row the row above, behind runs of one colour
+      {"sample kit", KitFileMinSize / 10},  // diagonal patterns beside random filler
   };
   for (const Case& c : cases) {
     const auto input = std::find_if(Inputs().begin(), Inputs().end(),
