@@ -53,8 +53,7 @@ std::array<std::size_t, KindCount> packedSizes{};
 const std::vector<std::uint8_t>& Packed(int kind) {
   static std::array<std::vector<std::uint8_t>, KindCount> packed;
   if (packed[kind].empty()) {
-    std::string reason;
-    QfsPack(Input(kind), WideForm, packed[kind], reason);
+    QfsPack(Input(kind), WideForm, packed[kind]);
   }
   return packed[kind];
 }
@@ -63,9 +62,8 @@ void QfsPackBench(benchmark::State& state) {
   const int kind = int(state.range(0));
   const auto& input = Input(kind);
   std::vector<std::uint8_t> packed;
-  std::string reason;
   for (auto _ : state) {
-    if (!QfsPack(input, WideForm, packed, reason)) state.SkipWithError(reason.c_str());
+    if (const Outcome done = QfsPack(input, WideForm, packed); !done) state.SkipWithError(done.Reason.c_str());
     benchmark::DoNotOptimize(packed.data());
   }
   packedSizes[kind] = packed.size();
@@ -78,9 +76,9 @@ void QfsUnpackBench(benchmark::State& state) {
   const auto& packed = Packed(kind);
   std::vector<std::uint8_t> unpacked;
   QfsForm form;
-  std::string reason;
   for (auto _ : state) {
-    if (!QfsUnpack(packed, KitFileMaxSize, unpacked, form, reason)) state.SkipWithError(reason.c_str());
+    if (const Outcome done = QfsUnpack(packed, KitFileMaxSize, unpacked, form); !done)
+      state.SkipWithError(done.Reason.c_str());
     benchmark::DoNotOptimize(unpacked.data());
   }
   state.SetLabel(KindNames[kind]);

@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> stored(data, size);
   std::vector<std::uint8_t> unpacked;
   QfsForm form;
-  std::string reason;
-  if (!QfsUnpack(stored, KitFileMaxSize, unpacked, form, reason)) {
-    Require(!reason.empty(), "a stream was refused without a reason");
+  if (const Outcome read = QfsUnpack(stored, KitFileMaxSize, unpacked, form); !read) {
+    Require(!read.Reason.empty(), "a stream was refused without a reason");
     Require(unpacked.empty(), "a refused stream left bytes behind");
     return 0;
   }
@@ -25,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(unpacked.size() == form.UnpackedSize, "the bytes read are not the size the header states");
 
   std::vector<std::uint8_t> packed;
-  Require(QfsPack(unpacked, form, packed, reason), "bytes read could not be packed in their form");
+  Require(QfsPack(unpacked, form, packed).Ok(), "bytes read could not be packed in their form");
   std::vector<std::uint8_t> again;
   QfsForm againForm;
-  Require(QfsUnpack(packed, KitFileMaxSize, again, againForm, reason), "a packed stream was refused");
+  Require(QfsUnpack(packed, KitFileMaxSize, again, againForm).Ok(), "a packed stream was refused");
   Require(again == unpacked, "a packed stream read back other bytes");
   Require(againForm.Flags == form.Flags && againForm.PackedSizeCountsHeader == form.PackedSizeCountsHeader,
           "a packed stream read back in another form");

@@ -98,19 +98,19 @@ bool IsQfs(std::span<const std::uint8_t> bytes) {
   return bytes.size() > QfsMagicAt && bytes[QfsMagicAt] == QfsMagic && QfsHeaderBytes(bytes[0]) != 0;
 }
 
-bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked,
-               std::vector<std::uint8_t>& unpacked, QfsForm& form, std::string& reason) {
+Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked, std::vector<std::uint8_t>& unpacked,
+                  QfsForm& form) {
   unpacked.clear();
   form = QfsForm{};
   if (!IsQfs(stored)) {
-    reason = NotQfs;
-    return false;
+    unpacked.clear();
+    return Refused(NotQfs);
   }
   const std::uint8_t flags = stored[0];
   const std::size_t headerBytes = QfsHeaderBytes(flags);
   if (stored.size() < headerBytes) {
-    reason = DamagedBecause(HeaderCut);
-    return false;
+    unpacked.clear();
+    return Refused(DamagedBecause(HeaderCut));
   }
   const std::size_t field = (flags & QfsWideSizesFlag) ? QfsWideSizeBytes : QfsNarrowSizeBytes;
   const std::size_t sizesAt = QfsMagicAt + 1;
@@ -119,13 +119,13 @@ bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked,
   const std::uint32_t declared = BigEndian(stored, hasPackedSize ? sizesAt + field : sizesAt, field);
 
   if (maxUnpacked < 0 || declared > static_cast<std::uint64_t>(maxUnpacked)) {
-    reason = OverLimit(declared, maxUnpacked);
-    return false;
+    unpacked.clear();
+    return Refused(OverLimit(declared, maxUnpacked));
   }
   const std::uint64_t body = stored.size() - headerBytes;
   if ((declared + MostOutputPerByte - 1) / MostOutputPerByte > body) {
-    reason = FewerThanDeclared(declared);
-    return false;
+    unpacked.clear();
+    return Refused(FewerThanDeclared(declared));
   }
 
   std::vector<std::uint8_t> out(declared);
@@ -135,43 +135,43 @@ bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked,
     // A stream may end without a stop command once every declared byte is out.
     if (in == stored.size()) {
       if (at != out.size()) {
-        reason = FewerThanDeclared(declared);
-        return false;
+        unpacked.clear();
+        return Refused(FewerThanDeclared(declared));
       }
       break;
     }
     Command command;
     if (!ReadCommand(stored, in, command)) {
-      reason = DamagedBecause(CommandCut);
-      return false;
+      unpacked.clear();
+      return Refused(DamagedBecause(CommandCut));
     }
     in += command.Bytes;
     if (command.Literals > stored.size() - in) {
-      reason = DamagedBecause(CommandCut);
-      return false;
+      unpacked.clear();
+      return Refused(DamagedBecause(CommandCut));
     }
     if (command.Literals > out.size() - at) {
-      reason = MoreThanDeclared(declared);
-      return false;
+      unpacked.clear();
+      return Refused(MoreThanDeclared(declared));
     }
     std::copy_n(stored.begin() + std::ptrdiff_t(in), command.Literals, out.begin() + std::ptrdiff_t(at));
     in += command.Literals;
     at += command.Literals;
     if (command.Stop) {
       if (at != out.size()) {
-        reason = FewerThanDeclared(declared);
-        return false;
+        unpacked.clear();
+        return Refused(FewerThanDeclared(declared));
       }
       break;
     }
     if (command.Length == 0) continue;
     if (command.Distance > at) {
-      reason = DamagedBecause(BeforeStart);
-      return false;
+      unpacked.clear();
+      return Refused(DamagedBecause(BeforeStart));
     }
     if (command.Length > out.size() - at) {
-      reason = MoreThanDeclared(declared);
-      return false;
+      unpacked.clear();
+      return Refused(MoreThanDeclared(declared));
     }
     // Byte by byte: a copy may overlap the bytes it puts out (distance 1 repeats one byte).
     std::uint8_t* to = out.data() + at;
@@ -185,6 +185,5 @@ bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked,
   form.UnpackedSize = declared;
   form.PackedSizeCountsHeader = !(hasPackedSize && packedSize == body);
   unpacked = std::move(out);
-  reason.clear();
-  return true;
+  return Done();
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Outcome.h"
+
 // The first byte: always QfsBaseFlags, with either or both of the other two.
 inline constexpr std::uint8_t QfsBaseFlags = 0x10;
 // A packed-size field stands between the magic and the unpacked size; readers skip it.
@@ -64,14 +66,13 @@ std::size_t QfsHeaderBytes(std::uint8_t flags);
 // the output so far and the declared size before anything is copied; nothing is allocated
 // beyond the declared size, which must not exceed maxUnpacked and must be within what the
 // stream's length can produce. Bytes after the stop command are ignored, and a stream may
-// end without one once every declared byte is out, as other readers allow. On failure
-// unpacked is empty and reason says why in plain words ("its compressed data is damaged
-// (...)", or that it is no QFS stream, or over the limit).
-bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked,
-               std::vector<std::uint8_t>& unpacked, QfsForm& form, std::string& reason);
+// end without one once every declared byte is out, as other readers allow. Refused, with
+// unpacked empty, saying why in plain words ("its compressed data is damaged (...)", or
+// that it is no QFS stream, or over the limit).
+Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked, std::vector<std::uint8_t>& unpacked,
+                  QfsForm& form);
 
 // Packs bytes in the given form (its Flags and PackedSizeCountsHeader; the stated sizes are
-// worked out anew). The same input gives the same stream on every run. Fails, with packed
+// worked out anew). The same input gives the same stream on every run. Refused, with packed
 // empty, for flags of none of the four forms or sizes too large for the form's fields.
-bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
-             std::vector<std::uint8_t>& packed, std::string& reason);
+Outcome QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form, std::vector<std::uint8_t>& packed);

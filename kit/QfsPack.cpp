@@ -195,19 +195,18 @@ void PutBigEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t 
 
 }  // namespace
 
-bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
-             std::vector<std::uint8_t>& packed, std::string& reason) {
+Outcome QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form, std::vector<std::uint8_t>& packed) {
   packed.clear();
   const std::size_t headerBytes = QfsHeaderBytes(form.Flags);
   if (headerBytes == 0) {
-    reason = UnknownForm;
-    return false;
+    packed.clear();
+    return Refused(UnknownForm);
   }
   const std::size_t field = (form.Flags & QfsWideSizesFlag) ? QfsWideSizeBytes : QfsNarrowSizeBytes;
   const std::uint64_t fieldMost = (std::uint64_t(1) << (8 * field)) - 1;
   if (unpacked.size() > fieldMost) {
-    reason = TooLarge;
-    return false;
+    packed.clear();
+    return Refused(TooLarge);
   }
 
   std::vector<std::uint8_t> out(headerBytes);
@@ -252,8 +251,8 @@ bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
   const bool hasPackedSize = (form.Flags & QfsPackedSizeFlag) != 0;
   const std::uint64_t packedSize = form.PackedSizeCountsHeader ? out.size() : out.size() - headerBytes;
   if (hasPackedSize && packedSize > fieldMost) {
-    reason = TooLarge;
-    return false;
+    packed.clear();
+    return Refused(TooLarge);
   }
   out[0] = form.Flags;
   out[QfsMagicAt] = QfsMagic;
@@ -264,6 +263,5 @@ bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form,
   }
   PutBigEndian(out, at, size, field);
   packed = std::move(out);
-  reason.clear();
-  return true;
+  return Done();
 }

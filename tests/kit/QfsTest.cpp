@@ -21,6 +21,20 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
+// The codec's outcome as the checks below read it: whether it was done, the reason apart.
+bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked, Bytes& unpacked, QfsForm& form,
+               std::string& reason) {
+  const Outcome outcome = ::QfsUnpack(stored, maxUnpacked, unpacked, form);
+  reason = outcome.Reason;
+  return outcome.Ok();
+}
+
+bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form, Bytes& packed, std::string& reason) {
+  const Outcome outcome = ::QfsPack(unpacked, form, packed);
+  reason = outcome.Reason;
+  return outcome.Ok();
+}
+
 constexpr std::uint8_t EachForm[] = {
     QfsBaseFlags,
     QfsBaseFlags | QfsPackedSizeFlag,
