@@ -39,6 +39,11 @@ struct PreparedSteps {
   std::string Described;  // "palette and front (3 levels), back (3 levels)"
 };
 
+// With a picture's own colours the kit palette changes, and so does the look of every other
+// image whose pixels use the kit range: those of them that the request does not export, in
+// the kit as the export found it.
+std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit);
+
 // Runs every step of the request on kit, the kit's bytes, which end as the steps leave
 // them; stops at the first picture that cannot be loaded or exported.
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,

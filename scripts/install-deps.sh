@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmora needs to build, test and run, and the npm packages of
-# the browser page's tests; skips what is there.
+# Installs the Debian packages Velmora needs to build, test and run; skips what is there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -14,6 +12,8 @@ packages=(
   xvfb xauth
   desktop-file-utils
   clang libclang-rt-14-dev
+  # node runs the QFS tests' independent implementation (tests/kit/qfs-oracle).
+  nodejs
   # The browser page: the engine compiled to WebAssembly, and the browser its tests drive.
   emscripten chromium
 )
@@ -34,8 +34,7 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The browser page's tests: playwright-core, as web/package-lock.json pins it. npm comes with
-# Node.js from some sources and as Debian's npm from others.
+# Machines whose nodejs package carries no npm of its own take Debian's.
 if ! command -v npm >/dev/null; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "npm is missing; run this as root (or with sudo): apt-get install npm" >&2
@@ -45,8 +44,13 @@ if ! command -v npm >/dev/null; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends npm
 fi
-lock=web/package-lock.json
-installed=web/node_modules/.package-lock.json
-if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
-fi
+
+# The npm packages the tests check against or drive the page's browser with, at the versions
+# their lockfiles pin.
+for folder in tests/kit/qfs-oracle web; do
+  folder="$(dirname "$0")/../$folder"
+  if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
+      [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done
