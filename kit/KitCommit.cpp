@@ -98,6 +98,17 @@ std::string DamagedText(const std::string& kitName, const std::string& why, cons
          "), so the kit file may be damaged; its original bytes are kept in " + keptIn;
 }
 
+Outcome StoredKitBytes(const std::string& kitName, const std::vector<std::uint8_t>& kit,
+                       const std::optional<QfsForm>& packed, std::vector<std::uint8_t>& stored) {
+  if (!packed) {
+    stored = kit;
+    return Done();
+  }
+  if (Outcome done = QfsPack(kit, *packed, stored); !done)
+    return NotWritten(kitName, "it cannot be compressed again as it was found (" + done.Reason + ")");
+  return Done();
+}
+
 Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const std::vector<std::uint8_t>& expected) {
   TFileStream& file = *kit.File;
   // Nothing is written into a file that is no longer the one the export worked from.
@@ -108,13 +119,9 @@ Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const
   if (expected == kit.Bytes) return Done();
 
   // A compressed kit is written whole, packed again as it was found.
-  std::vector<std::uint8_t> stored = expected;
-  std::vector<KitRange> storedWrites = writes;
-  if (kit.Packed) {
-    if (Outcome packed = QfsPack(expected, *kit.Packed, stored); !packed)
-      return NotWritten(kit.Name, "it cannot be compressed again as it was found (" + packed.Reason + ")");
-    storedWrites = {KitRange{0, stored}};
-  }
+  std::vector<std::uint8_t> stored;
+  if (Outcome packed = StoredKitBytes(kit.Name, expected, kit.Packed, stored); !packed) return packed;
+  const std::vector<KitRange> storedWrites = kit.Packed ? std::vector<KitRange>{KitRange{0, stored}} : writes;
   return CommitStored(kit, storedWrites, stored, expected);
 }
 

@@ -5,11 +5,13 @@
 // is taken back where the file still holds it, and the message says what the file holds.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/Fsh.h"
 #include "kit/KitFile.h"
+#include "kit/Qfs.h"
 #include "platform/Outcome.h"
 
 // Writes the ranges into kit, opened for export, whose bytes they turn into expected. A
@@ -27,6 +29,11 @@ inline constexpr const char* ChangedMeanwhileText = "another program changed the
 // written, or an empty string when they are.
 std::string ReadBackDifference(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
                                const std::vector<std::uint8_t>& wanted);
+// The file's bytes for a kit's bytes: the same, or packed again in the form the file was
+// found in (packed, from KitOfStoredBytes); failed as a commit that wrote nothing when they
+// cannot be packed so.
+Outcome StoredKitBytes(const std::string& kitName, const std::vector<std::uint8_t>& kit,
+                       const std::optional<QfsForm>& packed, std::vector<std::uint8_t>& stored);
 // Failed before anything was written, for reason.
 Outcome NotWritten(const std::string& kitName, const std::string& reason);
 // Failed for why, with the file holding its original bytes again.
