@@ -1,6 +1,7 @@
 #include "Look.h"
 
 #include "JsBytes.h"
+#include "StoredKit.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitExport.h"
 #include "kit/KitReport.h"
@@ -18,7 +19,7 @@ val OrNull(const std::optional<T>& value) {
 }  // namespace
 
 val KitReportOf(const std::string& kitName, const val& kitBytes) {
-  const std::vector<std::uint8_t> kit = FromJs(kitBytes);
+  const std::vector<std::uint8_t> kit = KitOfStored(kitBytes).Bytes;
   const KitReport inspected = InspectKit(kit, CheckKitBytes(kit).Reason);
   const FshDirectory& directory = inspected.Directory;
   const std::optional<KitSlot>& misplaced = inspected.Misplaced;
@@ -54,7 +55,8 @@ val KitReportOf(const std::string& kitName, const val& kitBytes) {
 }
 
 std::string LookProblem(const std::string& kitName, const val& kitBytes) {
-  const Outcome checked = CheckKitBytes(FromJs(kitBytes));
+  const StoredKit stored = KitOfStored(kitBytes);
+  const Outcome checked = stored.Read ? CheckKitBytes(stored.Bytes) : stored.Read;
   return checked ? std::string() : KitRefusalText(kitName, checked.Reason);
 }
 
@@ -64,7 +66,7 @@ std::string KitTooLongRefusal(const std::string& kitName, double size) {
 }
 
 val KitSlotPictures(const val& kitBytes) {
-  const std::vector<std::uint8_t> kit = FromJs(kitBytes);
+  const std::vector<std::uint8_t> kit = KitOfStored(kitBytes).Bytes;
   val slots = val::array();
   for (const KitSlot& slot : KitLayout) {
     val s = val::object();
@@ -82,7 +84,7 @@ val KitSlotPictures(const val& kitBytes) {
 
 val KitPaletteColours(const val& kitBytes) {
   RGBQUAD palette[PaletteEntries];
-  CopyKitPalette(FromJs(kitBytes), palette);
+  CopyKitPalette(KitOfStored(kitBytes).Bytes, palette);
   std::vector<std::uint8_t> rgb;
   for (const RGBQUAD& entry : palette) rgb.insert(rgb.end(), {entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
   return ToJs(rgb);

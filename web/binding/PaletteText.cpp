@@ -1,6 +1,6 @@
 #include "PaletteText.h"
 
-#include "JsBytes.h"
+#include "StoredKit.h"
 #include "kit/Fsh.h"
 #include "kit/PaletteFiles.h"
 
@@ -16,7 +16,7 @@ std::string BaseName(const std::string& name) {
 
 std::string PaletteText(const std::string& kitName, const emscripten::val& kitBytes, const std::string& format) {
   RGBQUAD palette[PaletteEntries];
-  CopyKitPalette(FromJs(kitBytes), palette);
+  CopyKitPalette(KitOfStored(kitBytes).Bytes, palette);
   const std::string name = BaseName(kitName);
   return format == "pal" ? JascPaletteText(name, palette) : GimpPaletteText(name, palette);
 }

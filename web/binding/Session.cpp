@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "PictureFiles.h"
 #include "Preview.h"
+#include "StoredKit.h"
 #include "image/GBitmap.h"
 #include "kit/KitCommit.h"
 #include "kit/KitExport.h"
@@ -80,18 +81,24 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    std::vector<std::uint8_t> kit = FromJs(kitBytes);
-    if (const Outcome checked = CheckKitBytes(kit); !checked) {
+    StoredKit stored = KitOfStored(kitBytes);
+    std::vector<std::uint8_t>& kit = stored.Bytes;
+    if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
     const std::vector<std::uint8_t> original = kit;
     KitExportJob job{session.Image, session.Preview, [&] { return paletteSource; }, [&] { return imageType; }, {}, {}};
     const KitExportPlan plan = PrepareKitExport(job, kit);
-    result.set("kit", ToJs(kit));
+    result.set("preview", PreviewOf(session.Preview));
+    std::vector<std::uint8_t> bytes;
+    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+      result.set("refused", Message(packed.Reason, ErrorCaption));
+      return result;
+    }
+    result.set("kit", ToJs(bytes));
     result.set("written", DescribePlan(plan));
     result.set("changedBytes", double(ChangedBytes(original, kit)));
-    result.set("preview", PreviewOf(session.Preview));
     return result;
   });
 }

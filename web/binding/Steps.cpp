@@ -7,6 +7,8 @@
 #include "JsBytes.h"
 #include "Messages.h"
 #include "PictureFiles.h"
+#include "StoredKit.h"
+#include "kit/KitCommit.h"
 #include "kit/ExportSteps.h"
 #include "kit/LoadPicture.h"
 
@@ -58,8 +60,9 @@ std::string NotExported(const std::string& picture) { return "Not exported: " + 
 val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pictures, int ownPalette) {
   return Gathered([&] {
     val result = val::object();
-    std::vector<std::uint8_t> kit = FromJs(kitBytes);
-    if (const Outcome checked = CheckKitBytes(kit); !checked) {
+    StoredKit stored = KitOfStored(kitBytes);
+    std::vector<std::uint8_t>& kit = stored.Bytes;
+    if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
@@ -80,7 +83,12 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));
       return result;
     }
-    result.set("kit", ToJs(kit));
+    std::vector<std::uint8_t> bytes;
+    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+      result.set("refused", Message(packed.Reason, ErrorCaption));
+      return result;
+    }
+    result.set("kit", ToJs(bytes));
     result.set("written", prepared.Described);
     return result;
   });

@@ -128,3 +128,25 @@ describe("pictures converted first, as --convert does", () => {
       await context.close();
     });
 });
+
+describe("a kit stored QFS-compressed", () => {
+  // Packed by an implementation written apart from Velmora's (the QFS tests' oracle).
+  const oracle = path.join(s.Root, "tests", "kit", "qfs-oracle", "oracle.mjs");
+  for (const mode of PaletteModes)
+    test(`is written back compressed as velmora-kit writes it, with ${mode.name}`, async () => {
+      const packed = path.join(dir, `packed-${mode.value}.fsh`);
+      const run = require("child_process").spawnSync("node", [oracle, "pack", s.SampleKit, packed], { encoding: "utf8" });
+      assert.equal(run.status, 0, run.stderr);
+      const stored = fs.readFileSync(packed);
+      const { page, context } = await s.openPage(browser, server.url);
+      await s.giveKit(page, stored);
+      const picture = path.join(s.BmpSuite, "pal8.bmp");
+      await exportPicture(page, picture, "back", mode);
+      const cli = s.runVelmoraKit(["export", "--back", picture, ...mode.cli("back"), packed]);
+      assert.equal(cli.status, 0, cli.stderr);
+      const written = await s.kitBytesInPage(page);
+      assert.deepEqual(written, fs.readFileSync(packed));
+      assert.notDeepEqual(written, stored);
+      await context.close();
+    });
+});

@@ -29,6 +29,11 @@ before(async () => {
   moved.writeUInt32LE(0x7fffff00, 16 + 8 * 8 + 4);
   kits["moved.fsh"] = moved;
   for (const [name, bytes] of Object.entries(kits)) fs.writeFileSync(path.join(dir, name), bytes);
+  // Stored QFS-compressed, packed by the QFS tests' oracle.
+  const oracle = path.join(s.Root, "tests", "kit", "qfs-oracle", "oracle.mjs");
+  const packed = path.join(dir, "packed.fsh");
+  assert.equal(spawnSync("node", [oracle, "pack", path.join(dir, "outside.fsh"), packed]).status, 0);
+  kits["packed.fsh"] = fs.readFileSync(packed);
 });
 after(async () => {
   await browser?.close();
@@ -53,7 +58,7 @@ const cells = (page, selector) =>
   page.$$eval(`${selector} tbody tr`, (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
 
 describe("the report agrees with velmora-kit info --json", () => {
-  for (const name of ["kit.fsh", "outside.fsh", "moved.fsh"])
+  for (const name of ["kit.fsh", "outside.fsh", "moved.fsh", "packed.fsh"])
     test(name, async () => {
       const [report] = JSON.parse(cli(["info", "--json", name]));
       const { page, context } = await pageWithKit(name);
