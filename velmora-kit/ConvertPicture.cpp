@@ -34,7 +34,7 @@ bool IsEightBitUncompressedBmp(const std::string& file) {
          Little(head, CompressionAt, 4) == BI_RGB;
 }
 
-bool ConvertPicture(const std::string& file, QTemporaryFile& out, Console& console) {
+bool ConvertPicture(const std::string& file, QTemporaryFile& out, Console& console, int maxColours) {
   QImageReader reader(QString::fromStdString(file));
   reader.setAllocationLimit(int(MaxBitmapBytes / (1024 * 1024)));
   const QSize size = reader.size();
@@ -59,7 +59,7 @@ bool ConvertPicture(const std::string& file, QTemporaryFile& out, Console& conso
   for (int y = 0; y < picture.height(); ++y)
     std::memcpy(rgb.data() + rowBytes * std::size_t(y), picture.constScanLine(y), rowBytes);
   GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), picture.width(), picture.height());
+  ConvertToEightBit(converted, rgb.data(), picture.width(), picture.height(), maxColours);
 
   TMemoryStream stream;
   WriteBitmapStream(converted, stream);

@@ -13,8 +13,9 @@ namespace kitcli {
 // the window exports, which --convert leaves as they are.
 bool IsEightBitUncompressedBmp(const std::string& file);
 
-// Reads the picture and writes it into out as an 8-bit BMP file of at most 256 colours
-// (ConvertToEightBit). False, with the reason reported, when it cannot.
-bool ConvertPicture(const std::string& file, QTemporaryFile& out, Console& console);
+// Reads the picture and writes it into out as an 8-bit BMP file of at most maxColours
+// colours (ConvertToEightBit; 63 for a picture whose own colours the export uses). False,
+// with the reason reported, when it cannot.
+bool ConvertPicture(const std::string& file, QTemporaryFile& out, Console& console, int maxColours = 256);
 
 }  // namespace kitcli

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "image/ConvertToEightBit.h"
 #include "image/GBitmap.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitCommit.h"
@@ -40,12 +41,13 @@ bool Reported(Console& console, const std::string& file, Work work) {
 }
 
 // Loads afresh, as a new load in the window would. False when it is refused; the reason
-// has been reported.
-bool Load(const std::string& file, bool convert, Picture& picture, Console& console) {
+// has been reported. A picture whose own colours the export uses converts to at most 63
+// colours, so the reduction finds nothing to merge.
+bool Load(const std::string& file, bool convert, bool ownColours, Picture& picture, Console& console) {
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmp(file)) {
-    if (!ConvertPicture(file, converted, console)) return false;
+    if (!ConvertPicture(file, converted, console, ownColours ? OwnPaletteColours : PaletteEntries)) return false;
     path = converted.fileName().toStdString();
   }
   MessagesAbout messages(console, file);
@@ -89,7 +91,7 @@ bool ExportKit(const ExportRequest& request, const std::string& kit, Console& co
   for (const Step& step : Steps(request)) {
     const std::string& file = request.Pictures[std::size_t(step.type)];
     Picture picture;
-    if (!Load(file, request.Convert, picture, console)) {
+    if (!Load(file, request.Convert, step.source == PaletteSource::BmpPalette, picture, console)) {
       Fail(console, kit, "Not exported: " + file + " cannot be used.");
       return false;
     }
