@@ -16,7 +16,7 @@
 // table and the histogram alone, and the pixels see only the composition (or the diffusion
 // towards the table it leaves).
 void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices) {
-  if (choices.Described()) {
+  if (choices.Plain()) {
     OwnPaletteColourStep(image);
     return;
   }

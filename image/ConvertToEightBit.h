@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "image/GBitmap.h"
+#include "image/KitRange.h"
 
 // The largest picture it takes, in pixels.
 inline constexpr std::int64_t MaxConvertedPixels = std::int64_t(64) * 1024 * 1024;
@@ -16,7 +17,7 @@ inline constexpr std::int64_t MaxConvertedPixels = std::int64_t(64) * 1024 * 102
 // The limit for a picture whose own colours the export will use ("BMP Palette"): the kit
 // range holds 64 entries, and the reduction stops below 64 colours, so a picture of at most
 // 63 finds nothing to merge and the kit gets exactly its colours.
-inline constexpr int OwnPaletteColours = 63;
+inline constexpr int OwnPaletteColours = KitRangeEntries - 1;
 
 // rgb holds width x height pixels of three bytes (red, green, blue), top row first, rows
 // without fill. The image gets the common BMP layout: 40-byte header, 256 colours at 54,

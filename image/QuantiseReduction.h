@@ -1,7 +1,7 @@
 #pragma once
 // --reduce quantise: a picture's own palette brought below 64 colours by the quantiser
 // (image/Quantise.h), each colour weighted by its pixel count, instead of by merging near
-// colours (image/ReduceColours.h, the described reduction, which stays as it is).
+// colours (image/ReduceColours.h, which stays the window's reduction).
 
 #include "image/BmpTypes.h"
 #include "image/PixelValues.h"
