@@ -9,6 +9,23 @@ namespace {
 
 constexpr int Channels = 3;
 
+// How far each palette colour is from the nearest other colour of the palette, rounded up;
+// 0 for a palette of one colour.
+std::vector<std::int32_t> Spacing(std::span<const PackedRgb> palette) {
+  std::vector<std::int32_t> spacing(palette.size(), 0);
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    std::int32_t least = 0;
+    for (std::size_t j = 0; j < palette.size(); ++j) {
+      const std::int32_t d = RgbDistance(palette[k], palette[j]);
+      if (d != 0 && (least == 0 || d < least)) least = d;
+    }
+    std::int32_t root = 0;
+    while (root * root < least) ++root;
+    spacing[k] = root;
+  }
+  return spacing;
+}
+
 // An error in sixteenths, rounded to the nearest whole value, halves away from 0.
 std::int32_t Sixteenths(std::int32_t error) { return error >= 0 ? (error + 8) / 16 : -((-error + 8) / 16); }
 
@@ -16,7 +33,14 @@ std::int32_t Sixteenths(std::int32_t error) { return error >= 0 ? (error + 8) / 
 // put(x, y, index) takes the index of its palette colour.
 template <class ColourAt, class Put>
 void Diffuse(std::size_t width, std::size_t height, std::span<const PackedRgb> palette, ColourAt colourAt, Put put) {
+  if (width == 0 || height == 0 || palette.empty()) return;
   const NearestColour nearest(palette);
+  // The error a pixel takes is limited on each channel to the spacing of the palette around
+  // its own colour. A colour beyond every palette colour (darker than the darkest, say) would
+  // otherwise pile its error up pixel after pixel until a colour of another hue became the
+  // nearest, and specks of it appear; within the palette's colours the error stays below
+  // that spacing anyway.
+  const std::vector<std::int32_t> spacing = Spacing(palette);
   // The error that reaches each pixel of this row and the next, in sixteenths, with a
   // column on either side that takes what falls off the edge.
   std::vector<std::int32_t> rows[2] = {std::vector<std::int32_t>((width + 2) * Channels, 0),
@@ -32,9 +56,11 @@ void Diffuse(std::size_t width, std::size_t height, std::span<const PackedRgb> p
       const std::size_t at = (x + 1) * Channels;
       std::array<int, Channels> colour;
       colourAt(x, y, colour);
+      const std::int32_t limit = spacing[std::size_t(nearest.Index(colour[0], colour[1], colour[2]))];
       int wanted[Channels];
       for (int c = 0; c < Channels; ++c)
-        wanted[c] = std::clamp(colour[std::size_t(c)] + Sixteenths(here[at + std::size_t(c)]), 0, 255);
+        wanted[c] = std::clamp(colour[std::size_t(c)] + std::clamp(Sixteenths(here[at + std::size_t(c)]), -limit, limit),
+                               0, 255);
       const int index = nearest.Index(wanted[0], wanted[1], wanted[2]);
       put(x, y, index);
       const PackedRgb got = palette[std::size_t(index)];

@@ -4,8 +4,10 @@
 // next pixel of its row and 3/16, 5/16 and 1/16 to the three below. The rows are taken from
 // the top of the picture down, serpentine: left to right, then right to left, and so on.
 // The error is kept in sixteenths in integers, so the result is the same everywhere. The
-// wanted colour is clamped to 0..255 before its nearest colour is sought, and the error is
-// taken from the clamped colour, so it cannot grow without bound. The nearest colour is that
+// error a pixel takes is limited on each channel to the distance from its own nearest
+// palette colour to the next colour of the palette, and the wanted colour is clamped to
+// 0..255 before its nearest colour is sought; the error passed on is taken from that colour,
+// so it cannot grow without bound where the picture's colours lie beyond the palette's. The nearest colour is that
 // of NearestColour (squared distance in red, green and blue, the lowest index on a tie); a
 // pixel whose true colour is in the palette and that receives no error keeps it.
 

@@ -413,6 +413,10 @@ NearestColour::NearestColour(std::span<const PackedRgb> palette, int gridBits)
       }
     }
   const std::size_t cells = std::size_t(levels_) * std::size_t(levels_) * std::size_t(levels_);
+  if (n == 0) {  // nothing to find: every search gives 0
+    cellStart_.assign(cells + 1, 0);
+    return;
+  }
   cellStart_.reserve(cells + 1);
   std::vector<std::int32_t> low(n);
   for (int r = 0; r < levels_; ++r)
