@@ -97,79 +97,88 @@ std::vector<Point> PointsOf(const std::vector<WeightedColour>& distinct) {
 // ---- a variance cut at full resolution -------------------------------------------------
 
 // Like Wu's cut, but on the points themselves: each box of points is cut along the axis and
-// at the point that lowers its squared error most, found over the points sorted along each
-// axis; the box whose cut lowers the error most is cut next.
+// between the two values of it that lower its squared error most, found from the box's
+// histogram along each axis; the box whose cut lowers the error most is cut next. The sums
+// are exact integers, so only the comparison of gains is in floating point, on values that
+// every machine computes alike.
 class VarianceCut {
 public:
   explicit VarianceCut(std::vector<Point> points) : points_(std::move(points)) {}
 
   std::vector<PackedRgb> Colours(int count) {
-    std::vector<Box> boxes;
-    boxes.push_back(Measure(0, points_.size()));
+    std::vector<Box> boxes{Measure(0, points_.size())};
     while (boxes.size() < std::size_t(count)) {
       std::size_t pick = 0;
       for (std::size_t b = 1; b < boxes.size(); ++b)
         if (boxes[b].gain > boxes[pick].gain) pick = b;
       if (!(boxes[pick].gain > 0.0)) break;
       const Box box = boxes[pick];
-      SortAlong(box.begin, box.end, box.axis);
-      boxes[pick] = Measure(box.begin, box.cut);
-      boxes.push_back(Measure(box.cut, box.end));
+      // The points below the cut first, each part in the order it had.
+      const auto middle = std::stable_partition(
+          points_.begin() + std::ptrdiff_t(box.begin), points_.begin() + std::ptrdiff_t(box.end),
+          [&box](const Point& p) { return Channel(p.colour, box.axis) < box.cut; });
+      const std::size_t cut = std::size_t(middle - points_.begin());
+      boxes[pick] = Measure(box.begin, cut);
+      boxes.push_back(Measure(cut, box.end));
     }
     std::vector<PackedRgb> colours;
-    for (const Box& box : boxes) {
-      std::uint64_t w = 0, sum[Channels] = {0, 0, 0};
-      for (std::size_t i = box.begin; i < box.end; ++i) {
-        w += points_[i].weight;
-        for (int c = 0; c < Channels; ++c) sum[c] += points_[i].sum[c];
-      }
-      colours.push_back(MeanColour(sum, w));
-    }
+    for (const Box& box : boxes) colours.push_back(MeanColour(box.total.sum, box.total.weight));
     return colours;
   }
 
 private:
+  struct Sums {
+    std::uint64_t weight = 0;
+    std::uint64_t sum[Channels] = {0, 0, 0};
+
+    void Add(const Sums& other) {
+      weight += other.weight;
+      for (int c = 0; c < Channels; ++c) sum[c] += other.sum[c];
+    }
+    // |sum|^2 / weight: the larger it is over the parts, the less error they leave.
+    double Spread() const {
+      double squares = 0.0;
+      for (const std::uint64_t s : sum) squares += double(s) * double(s);
+      return squares / double(weight);
+    }
+  };
+
   struct Box {
-    std::size_t begin, end;  // points_[begin, end)
+    std::size_t begin = 0, end = 0;  // points_[begin, end)
+    Sums total;
     int axis = 0;
-    std::size_t cut = 0;  // the first point of the second part, sorted along axis
+    int cut = 0;  // the least value of the axis in the second part
     double gain = 0.0;
   };
 
-  void SortAlong(std::size_t begin, std::size_t end, int axis) {
-    std::sort(points_.begin() + std::ptrdiff_t(begin), points_.begin() + std::ptrdiff_t(end),
-              [axis](const Point& a, const Point& b) {
-                const int ca = Channel(a.colour, axis), cb = Channel(b.colour, axis);
-                return ca != cb ? ca < cb : a.colour < b.colour;
-              });
-  }
-
-  static double Part(const double (&sum)[Channels], double w) {
-    return (sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / w;
-  }
-
-  Box Measure(std::size_t begin, std::size_t end) {
-    Box box{begin, end};
-    if (end - begin < 2) return box;
-    double total[Channels] = {0, 0, 0}, totalW = 0;
+  Box Measure(std::size_t begin, std::size_t end) const {
+    Box box;
+    box.begin = begin;
+    box.end = end;
+    std::array<Sums, 256> bins[Channels];
     for (std::size_t i = begin; i < end; ++i) {
-      totalW += double(points_[i].weight);
-      for (int c = 0; c < Channels; ++c) total[c] += double(points_[i].sum[c]);
+      const Point& p = points_[i];
+      Sums one;
+      one.weight = p.weight;
+      for (int c = 0; c < Channels; ++c) one.sum[c] = p.sum[c];
+      box.total.Add(one);
+      for (int axis = 0; axis < Channels; ++axis) bins[axis][std::size_t(Channel(p.colour, axis))].Add(one);
     }
-    const double whole = Part(total, totalW);
+    if (end - begin < 2) return box;
+    const double whole = box.total.Spread();
     for (int axis = 0; axis < Channels; ++axis) {
-      SortAlong(begin, end, axis);
-      double low[Channels] = {0, 0, 0}, lowW = 0;
-      for (std::size_t i = begin; i + 1 < end; ++i) {
-        lowW += double(points_[i].weight);
-        for (int c = 0; c < Channels; ++c) low[c] += double(points_[i].sum[c]);
-        if (Channel(points_[i].colour, axis) == Channel(points_[i + 1].colour, axis)) continue;
-        const double high[Channels] = {total[0] - low[0], total[1] - low[1], total[2] - low[2]};
-        const double gain = Part(low, lowW) + Part(high, totalW - lowW) - whole;
+      Sums low;
+      for (int value = 0; value + 1 < 256; ++value) {
+        low.Add(bins[axis][std::size_t(value)]);
+        if (low.weight == 0 || low.weight == box.total.weight) continue;
+        Sums high;
+        high.weight = box.total.weight - low.weight;
+        for (int c = 0; c < Channels; ++c) high.sum[c] = box.total.sum[c] - low.sum[c];
+        const double gain = low.Spread() + high.Spread() - whole;
         if (gain > box.gain) {
           box.gain = gain;
           box.axis = axis;
-          box.cut = i + 1;
+          box.cut = value + 1;
         }
       }
     }
@@ -277,11 +286,12 @@ std::vector<std::uint64_t> RemovalCosts(const std::vector<Point>& points, const 
   return removal;
 }
 
-// The swaps: at most MaxSwaps trials, and no more than SwapWork points over all trials;
-// the search ends after MaxFailedSwaps trials in a row that did not lower the error. Each
-// trial settles with at most SwapIterations of Lloyd's iterations.
+// The swaps: at most MaxSwaps trials, and no more trials than SwapWork points times
+// palette colours allow (a trial costs about that many distances, many times over); the
+// search ends after MaxFailedSwaps trials in a row that did not lower the error. Each trial
+// settles with at most SwapIterations of Lloyd's iterations.
 constexpr int MaxSwaps = 32;
-constexpr std::size_t SwapWork = std::size_t{1} << 21;
+constexpr std::size_t SwapWork = std::size_t{1} << 26;
 constexpr int MaxFailedSwaps = 4;
 constexpr int SwapIterations = 20;
 
@@ -302,7 +312,8 @@ std::vector<PackedRgb> KMeans(const std::vector<Point>& points, std::vector<Pack
   std::uint64_t cost = Cost(points, palette, to);
   // Swaps: the colour whose loss costs least moves to the point that costs most, and
   // Lloyd's iterations settle again; kept when the error fell.
-  const int trials = int(std::min<std::size_t>(MaxSwaps, SwapWork / std::max<std::size_t>(points.size(), 1)));
+  const int trials =
+      int(std::min<std::size_t>(MaxSwaps, SwapWork / std::max<std::size_t>(points.size() * palette.size(), 1)));
   int failures = 0;
   for (int trial = 0; trial < trials && failures < MaxFailedSwaps && palette.size() > 1; ++trial) {
     const std::vector<std::uint64_t> removal = RemovalCosts(points, palette, to);

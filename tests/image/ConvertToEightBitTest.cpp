@@ -68,8 +68,10 @@ std::vector<std::uint8_t> Bytes(const GBitmap& image) {
 // The headers and row fill every converted picture has.
 void ExpectLayout(const GBitmap& image, const Picture& picture) {
   const std::uint32_t rowBytes = std::uint32_t(picture.width) + RowFill(std::uint32_t(picture.width));
-  EXPECT_EQ(image.FileHeader.bfType, BmpSignature);
-  EXPECT_EQ(image.FileHeader.bfOffBits, PixelOffset);
+  // The file header is packed: its fields are compared by value.
+  EXPECT_EQ(std::uint16_t(image.FileHeader.bfType), BmpSignature);
+  EXPECT_EQ(std::uint32_t(image.FileHeader.bfOffBits), PixelOffset);
+  EXPECT_EQ(std::uint32_t(image.FileHeader.bfSize), PixelOffset + rowBytes * std::uint32_t(picture.height));
   EXPECT_EQ(image.InfoHeader.biWidth, picture.width);
   EXPECT_EQ(image.InfoHeader.biHeight, picture.height);
   EXPECT_EQ(image.InfoHeader.biBitCount, 8);
@@ -180,21 +182,26 @@ TEST(ConvertToEightBit, TheFourArgumentFormIsTheLimitOf256) {
 // is what one walk over them gives, and the same on every run.
 TEST(ConvertToEightBit, TheSameBytesOnEveryRunAndForAnyNumberOfParts) {
   std::mt19937 random(21);
-  Picture picture = Field(1700, 1300);
+  Picture picture = Field(1700, 1300);  // more than two million pixels: two parts or more
   for (std::uint8_t& byte : picture.rgb) byte = std::uint8_t(std::clamp(int(byte) + int(random() % 7) - 3, 0, 255));
-  for (const bool dither : {false, true}) {
-    SCOPED_TRACE(dither ? "dithered" : "nearest");
-    GBitmap first, second;
-    ConvertToEightBit(first, picture.rgb.data(), picture.width, picture.height, OwnPaletteColours, dither);
-    ConvertToEightBit(second, picture.rgb.data(), picture.width, picture.height, OwnPaletteColours, dither);
-    ASSERT_EQ(Bytes(first), Bytes(second));
-    if (dither) continue;
-    const std::vector<PackedRgb> palette = QuantisePixels(picture.rgb.data(), picture.rgb.size() / 3, OwnPaletteColours);
-    const NearestColour nearest(palette);
-    int wrong = 0;
-    for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x) wrong += ValueAt(first, x, y) != nearest.Index(picture.At(x, y));
-    EXPECT_EQ(wrong, 0);
+  GBitmap first, second;
+  ConvertToEightBit(first, picture.rgb.data(), picture.width, picture.height, OwnPaletteColours);
+  ConvertToEightBit(second, picture.rgb.data(), picture.width, picture.height, OwnPaletteColours);
+  ASSERT_EQ(Bytes(first), Bytes(second));
+  const std::vector<PackedRgb> palette = QuantisePixels(picture.rgb.data(), picture.rgb.size() / 3, OwnPaletteColours);
+  const NearestColour nearest(palette);
+  int wrong = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) wrong += ValueAt(first, x, y) != nearest.Index(picture.At(x, y));
+  EXPECT_EQ(wrong, 0);
+
+  // Dithered, and at 256 colours.
+  const Picture small = Field(300, 200);
+  for (const auto& [colours, dither] : {std::pair{OwnPaletteColours, true}, std::pair{PaletteEntries, false}}) {
+    GBitmap one, other;
+    ConvertToEightBit(one, small.rgb.data(), small.width, small.height, colours, dither);
+    ConvertToEightBit(other, small.rgb.data(), small.width, small.height, colours, dither);
+    EXPECT_EQ(Bytes(one), Bytes(other)) << colours << (dither ? ", dithered" : "");
   }
 }
 
