@@ -29,8 +29,9 @@ struct ExportStep {
 std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 
 // Loads a picture as the window's load does, into a working image without pixels and a
-// preview; not done when the picture cannot be exported.
-using PictureLoader = std::function<Outcome(const std::string& file, GBitmap& image, TBitmap& preview)>;
+// preview, for a step with the palette source; not done when it cannot be exported.
+using PictureLoader =
+    std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
 
 struct PreparedSteps {
   Outcome Result;       // not done: nothing may be written
