@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
@@ -19,6 +20,7 @@
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
+  ColourChoices Choices{};                 // the window's colour step unless asked
 };
 
 struct ExportStep {
