@@ -34,9 +34,10 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
     GBitmap image;
     TBitmap preview;
     prepared.Subject = file;
-    prepared.Result = Guarded([&] { return load(file, image, preview); });
+    prepared.Result = Guarded([&] { return load(file, step.Source, image, preview); });
     if (!prepared.Result) return prepared;
-    KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {}};
+    KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {},
+                     request.Choices};
     KitExportPlan plan;
     prepared.Result = Guarded([&] { plan = PrepareKitExport(job, kit); });
     if (!prepared.Result) return prepared;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
@@ -19,6 +20,7 @@
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
+  ColourChoices Choices{};                 // the window's colour step unless asked
 };
 
 struct ExportStep {
@@ -29,8 +31,9 @@ struct ExportStep {
 std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 
 // Loads a picture as the window's load does, into a working image without pixels and a
-// preview; not done when the picture cannot be exported.
-using PictureLoader = std::function<Outcome(const std::string& file, GBitmap& image, TBitmap& preview)>;
+// preview, for a step with the palette source; not done when it cannot be exported.
+using PictureLoader =
+    std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
 
 struct PreparedSteps {
   Outcome Result;       // not done: nothing may be written

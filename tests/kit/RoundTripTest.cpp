@@ -91,7 +91,7 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
     request.Pictures[std::size_t(slot.Type)] = file.string();
     Bytes exported = SampleKit();
     const PreparedSteps prepared = PrepareExportSteps(
-        request, exported, [](const std::string& name, GBitmap& image, TBitmap& preview) {
+        request, exported, [](const std::string& name, PaletteSource, GBitmap& image, TBitmap& preview) {
           return LoadPicture(image, preview, name);
         });
     ASSERT_TRUE(prepared.Result) << prepared.Result.Reason;
