@@ -1,5 +1,9 @@
 #include "Session.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "JsBytes.h"
 #include "Convert.h"
 #include "Messages.h"
@@ -16,9 +20,20 @@ using emscripten::val;
 
 namespace {
 
+// A converted picture's browser decoding, kept until its first export: velmora-kit
+// converts a picture for the palette source of the export, which the page knows for sure
+// only then.
+struct ConvertedPicture {
+  std::string Name;
+  std::vector<std::uint8_t> Rgba;
+  int Width = 0, Height = 0;
+  int Colours = 0;  // converted with at most this many
+};
+
 struct Session {
   GBitmap Image;
   TBitmap Preview;
+  std::optional<ConvertedPicture> Converted;  // until the first export of the load
 };
 
 Session& TheSession() {
@@ -37,6 +52,7 @@ val Loaded(const Session& session, val result) {
 
 val LoadPictureBytes(const std::string& name, const val& bytes, const val& decoded) {
   Session& session = TheSession();
+  session.Converted.reset();
   val result = Gathered([&] {
     const PictureFile file(name, FromJs(bytes));
     const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
@@ -46,23 +62,35 @@ val LoadPictureBytes(const std::string& name, const val& bytes, const val& decod
   return Loaded(session, result);
 }
 
-val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height) {
-  Session& session = TheSession();
+namespace {
+
+// Converts the picture and loads the result as the window loads a BMP file.
+val LoadConverted(Session& session, const ConvertedPicture& picture) {
   std::string refusal;
-  const auto bmp = ConvertedBmp(name, rgba, width, height, refusal);
+  const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Colours, refusal);
   if (!bmp) {
     val result = val::object();
     result.set("refused", Message(refusal, ErrorCaption));
     return result;
   }
   val result = Gathered([&] {
-    const PictureFile file(name, *bmp);
+    const PictureFile file(picture.Name, *bmp);
     const DecodedByBrowser none(std::nullopt);
     LoadPictureShown(session.Image, session.Preview, file.Name());
     return val::object();
   });
   result.set("converted", ToJs(*bmp));
   return Loaded(session, result);
+}
+
+}  // namespace
+
+val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource) {
+  Session& session = TheSession();
+  session.Converted = ConvertedPicture{name, FromJs(rgba), width, height, ConvertedColours(PaletteSource(paletteSource))};
+  val result = LoadConverted(session, *session.Converted);
+  if (!session.Image.Pixels) session.Converted.reset();
+  return result;
 }
 
 bool IsExportableBmp(const val& head) { return IsEightBitUncompressedBmp(FromJs(head)); }
@@ -80,6 +108,15 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     if (!session.Image.Pixels) {
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
+    }
+    // A picture converted for the other palette source is converted again for this one.
+    const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
+    if (converted && converted->Colours != ConvertedColours(PaletteSource(paletteSource))) {
+      ConvertedPicture again = *converted;
+      again.Colours = ConvertedColours(PaletteSource(paletteSource));
+      const val loaded = LoadConverted(session, again);
+      if (!session.Image.Pixels) return loaded;
+      result.set("converted", loaded["converted"]);
     }
     StoredKit stored = KitOfStored(kitBytes);
     std::vector<std::uint8_t>& kit = stored.Bytes;

@@ -13,8 +13,11 @@
 emscripten::val LoadPictureBytes(const std::string& name, const emscripten::val& bytes, const emscripten::val& decoded);
 
 // A picture that is not an 8-bit BMP, decoded by the browser (RGBA, top row first), turned
-// into an 8-bit picture and loaded as that BMP would be. Gives converted, the BMP file.
-emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height);
+// into an 8-bit picture for an export with the palette source (converted again at the
+// first export when that is made with the other) and loaded as that BMP would be. Gives
+// converted, the BMP file.
+emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height,
+                                     int paletteSource);
 
 // Whether the file whose first bytes are head is a picture the window exports as it stands;
 // BmpHeadBytes of them are enough.

@@ -29,13 +29,14 @@ public:
     for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
   }
 
-  Outcome Load(GBitmap& image, TBitmap& preview) {
+  Outcome Load(PaletteSource source, GBitmap& image, TBitmap& preview) {
     const val given = pictures_[order_[next_++]];
     const std::string name = given["name"].as<std::string>();
     std::vector<std::uint8_t> bytes;
     if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
       std::string refusal;
-      const auto bmp = ConvertedBmp(name, given["rgba"], given["width"].as<int>(), given["height"].as<int>(), refusal);
+      const auto bmp = ConvertedBmp(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
+                                    ConvertedColours(source), refusal);
       if (!bmp) return Refused(refusal);
       bytes = *bmp;
     } else {
@@ -77,7 +78,9 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     StepPictures given(pictures, request);
     const PreparedSteps prepared = PrepareExportSteps(
-        request, kit, [&](const std::string&, GBitmap& image, TBitmap& preview) { return given.Load(image, preview); });
+        request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
+          return given.Load(source, image, preview);
+        });
     if (!prepared.Result) {
       if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));
       result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));

@@ -64,6 +64,16 @@ var VelmoraApp = (() => {
     document.body.setAttribute("aria-busy", String(on));
   }
 
+  // The converted 8-bit BMP of the picture loaded last, to save; none for another picture.
+  function offerConverted(bmp) {
+    const link = $("converted-download");
+    link.hidden = !bmp;
+    if (!bmp) return;
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([bmp], { type: "image/bmp" }));
+    link.download = pictureName.replace(/\.[^.]*$/, "") + "-8bit.bmp";
+  }
+
   async function openPicture(file) {
     if (busy || !file) return;
     let bytes;
@@ -72,21 +82,19 @@ var VelmoraApp = (() => {
     } catch (failure) {
       return error(texts.cannotRead(file.name, VelmoraKitFile.reasonOf(failure)));
     }
-    const result = await engine.call("openPicture", [file.name, bytes, $("convert").checked], [bytes]);
+    const result = await engine.call(
+      "openPicture",
+      [file.name, bytes, $("convert").checked, choice("palette-source")],
+      [bytes],
+    );
     if (result.undecodable) {
       await notice(texts.cannotDecode(file.name));
       return;
     }
     pictureName = file.name;
     if ("preview" in result) drawPreview(result.preview, texts.previewOf(file.name));
-    const link = $("converted-download");
-    link.hidden = !result.converted;
-    if (result.converted) {
-      if (link.href) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob([result.converted], { type: "image/bmp" }));
-      link.download = file.name.replace(/\.[^.]*$/, "") + "-8bit.bmp";
-      status(texts.convertedReady(file.name));
-    }
+    offerConverted(result.converted);
+    if (result.converted) status(texts.convertedReady(file.name));
     await showMessages(result.messages);
     if (result.refused) await showMessage(result.refused);
   }
@@ -123,6 +131,7 @@ var VelmoraApp = (() => {
     try {
       const result = await step(original);
       if (result.preview) drawPreview(result.preview, texts.previewResult(pictureName));
+      if (result.converted) offerConverted(result.converted);
       await showMessages(result.messages);
       if (result.about) await showMessage(result.about);
       if (result.refused) return showMessage(result.refused);

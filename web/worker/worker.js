@@ -50,13 +50,13 @@ const Calls = {
   },
 
   // A picture for the window's load. With convert, a picture that is not an 8-bit BMP is
-  // first turned into one; otherwise the browser decodes for the preview only what the
+  // first turned into one, for the palette source chosen; otherwise the browser decodes for the preview only what the
   // engine's bitmap leaves to another decoder.
-  async openPicture(module, name, bytes, convert) {
+  async openPicture(module, name, bytes, convert, paletteSource) {
     if (convert && !module.isExportableBmp(head(bytes))) {
       const decoded = await decodePicture(bytes);
       if (!decoded) return { undecodable: true };
-      return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height);
+      return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource);
     }
     const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes) : null;
     return module.loadPicture(name, bytes, decoded);
