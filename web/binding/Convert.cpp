@@ -16,12 +16,14 @@ std::string TooLargeToConvert(const std::string& name, int width, int height) {
 
 }  // namespace
 
-int ConvertedColours(PaletteSource source) {
-  return source == PaletteSource::BmpPalette ? OwnPaletteColours : PaletteEntries;
+ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choices) {
+  const bool own = source == PaletteSource::BmpPalette;
+  return {own ? OwnPaletteColours : PaletteEntries, own && choices.Dither};
 }
 
 std::optional<std::vector<std::uint8_t>> ConvertedBmp(const std::string& name, const std::vector<std::uint8_t>& rgba,
-                                                      int width, int height, int maxColours, std::string& refusal) {
+                                                      int width, int height, const ConvertedForm& form,
+                                                      std::string& refusal) {
   const std::size_t count = std::size_t(width < 0 ? 0 : width) * std::size_t(height < 0 ? 0 : height);
   if (width < 1 || height < 1 || std::int64_t(count) > MaxConvertedPixels || rgba.size() != count * 4) {
     refusal = TooLargeToConvert(name, width, height);
@@ -31,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> ConvertedBmp(const std::string& name, c
   std::vector<std::uint8_t> rgb(count * 3);
   for (std::size_t i = 0; i < count; ++i) std::memcpy(&rgb[3 * i], &rgba[4 * i], 3);
   GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), width, height, maxColours);
+  ConvertToEightBit(converted, rgb.data(), width, height, form.Colours, form.Dither);
   TMemoryStream stream;
   WriteBitmapStream(converted, stream);
   return std::vector<std::uint8_t>(stream.Memory(), stream.Memory() + stream.Size());

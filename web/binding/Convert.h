@@ -11,12 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "image/ColourChoices.h"
 #include "kit/KitExport.h"
 
-// The most colours a converted picture gets for an export with the palette source.
-int ConvertedColours(PaletteSource source);
+// How a picture is converted for an export with the palette source: with at most Colours
+// colours, dithered as it converts when its own colours are used and dithering is asked for
+// (one matched to the kit's colours is dithered by the export's step).
+struct ConvertedForm {
+  int Colours = PaletteEntries;
+  bool Dither = false;
+  bool operator==(const ConvertedForm&) const = default;
+};
+ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choices);
 
 // The BMP file for the picture (RGBA, top row first; alpha dropped), or none with the
 // refusal in refusal.
 std::optional<std::vector<std::uint8_t>> ConvertedBmp(const std::string& name, const std::vector<std::uint8_t>& rgba,
-                                                      int width, int height, int maxColours, std::string& refusal);
+                                                      int width, int height, const ConvertedForm& form,
+                                                      std::string& refusal);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "JsBytes.h"
+#include "Choices.h"
 #include "Convert.h"
 #include "Messages.h"
 #include "PictureFiles.h"
@@ -27,7 +28,7 @@ struct ConvertedPicture {
   std::string Name;
   std::vector<std::uint8_t> Rgba;
   int Width = 0, Height = 0;
-  int Colours = 0;  // converted with at most this many
+  ConvertedForm Form;  // as it was converted
 };
 
 struct Session {
@@ -67,7 +68,7 @@ namespace {
 // Converts the picture and loads the result as the window loads a BMP file.
 val LoadConverted(Session& session, const ConvertedPicture& picture) {
   std::string refusal;
-  const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Colours, refusal);
+  const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Form, refusal);
   if (!bmp) {
     val result = val::object();
     result.set("refused", Message(refusal, ErrorCaption));
@@ -85,9 +86,11 @@ val LoadConverted(Session& session, const ConvertedPicture& picture) {
 
 }  // namespace
 
-val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource) {
+val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
+                         const val& choices) {
   Session& session = TheSession();
-  session.Converted = ConvertedPicture{name, FromJs(rgba), width, height, ConvertedColours(PaletteSource(paletteSource))};
+  session.Converted = ConvertedPicture{name, FromJs(rgba), width, height,
+                                       ConvertedFormFor(PaletteSource(paletteSource), ChoicesFromJs(choices))};
   val result = LoadConverted(session, *session.Converted);
   if (!session.Image.Pixels) session.Converted.reset();
   return result;
@@ -101,7 +104,8 @@ val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
 }
 
-val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource) {
+val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
+                  const val& choices) {
   return Gathered([&] {
     Session& session = TheSession();
     val result = val::object();
@@ -109,11 +113,13 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    // A picture converted for the other palette source is converted again for this one.
+    // A picture converted for other choices is converted again for these.
+    const ColourChoices colourChoices = ChoicesFromJs(choices);
+    const ConvertedForm form = ConvertedFormFor(PaletteSource(paletteSource), colourChoices);
     const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
-    if (converted && converted->Colours != ConvertedColours(PaletteSource(paletteSource))) {
+    if (converted && !(converted->Form == form)) {
       ConvertedPicture again = *converted;
-      again.Colours = ConvertedColours(PaletteSource(paletteSource));
+      again.Form = form;
       const val loaded = LoadConverted(session, again);
       if (!session.Image.Pixels) return loaded;
       result.set("converted", loaded["converted"]);
@@ -125,7 +131,8 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       return result;
     }
     const std::vector<std::uint8_t> original = kit;
-    KitExportJob job{session.Image, session.Preview, [&] { return paletteSource; }, [&] { return imageType; }, {}, {}};
+    KitExportJob job{session.Image, session.Preview, [&] { return paletteSource; }, [&] { return imageType; }, {}, {},
+                     colourChoices};
     const KitExportPlan plan = PrepareKitExport(job, kit);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;

@@ -13,11 +13,11 @@
 emscripten::val LoadPictureBytes(const std::string& name, const emscripten::val& bytes, const emscripten::val& decoded);
 
 // A picture that is not an 8-bit BMP, decoded by the browser (RGBA, top row first), turned
-// into an 8-bit picture for an export with the palette source (converted again at the
-// first export when that is made with the other) and loaded as that BMP would be. Gives
+// into an 8-bit picture for an export with the palette source and the colour choices
+// (converted again at the first export when that is made with others) and loaded as that BMP would be. Gives
 // converted, the BMP file.
 emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height,
-                                     int paletteSource);
+                                     int paletteSource, const emscripten::val& choices);
 
 // Whether the file whose first bytes are head is a picture the window exports as it stands;
 // BmpHeadBytes of them are enough.
@@ -30,6 +30,6 @@ emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
 // picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the
-// export writes) and preview.
+// export writes) and preview. choices as ChoicesFromJs takes them.
 emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
-                              int paletteSource);
+                              int paletteSource, const emscripten::val& choices);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "Choices.h"
 #include "Convert.h"
 #include "JsBytes.h"
 #include "Messages.h"
@@ -29,14 +30,14 @@ public:
     for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
   }
 
-  Outcome Load(PaletteSource source, GBitmap& image, TBitmap& preview) {
+  Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
     const val given = pictures_[order_[next_++]];
     const std::string name = given["name"].as<std::string>();
     std::vector<std::uint8_t> bytes;
     if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
       std::string refusal;
       const auto bmp = ConvertedBmp(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
-                                    ConvertedColours(source), refusal);
+                                    ConvertedFormFor(source, choices), refusal);
       if (!bmp) return Refused(refusal);
       bytes = *bmp;
     } else {
@@ -58,7 +59,8 @@ std::string NotExported(const std::string& picture) { return "Not exported: " + 
 
 }  // namespace
 
-val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pictures, int ownPalette) {
+val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pictures, int ownPalette,
+                const val& choices) {
   return Gathered([&] {
     val result = val::object();
     StoredKit stored = KitOfStored(kitBytes);
@@ -68,6 +70,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       return result;
     }
     ExportRequest request;
+    request.Choices = ChoicesFromJs(choices);
     for (int t = 0; t < ImageTypes; ++t)
       if (Given(pictures, t)) request.Pictures[std::size_t(t)] = pictures[t]["name"].as<std::string>();
     if (ownPalette >= 0 && ownPalette < ImageTypes && Given(pictures, ownPalette))
@@ -79,7 +82,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     StepPictures given(pictures, request);
     const PreparedSteps prepared = PrepareExportSteps(
         request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
-          return given.Load(source, image, preview);
+          return given.Load(source, request.Choices, image, preview);
         });
     if (!prepared.Result) {
       if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));

@@ -84,7 +84,7 @@ var VelmoraApp = (() => {
     }
     const result = await engine.call(
       "openPicture",
-      [file.name, bytes, $("convert").checked, choice("palette-source")],
+      [file.name, bytes, $("convert").checked, choice("palette-source"), colourChoices()],
       [bytes],
     );
     if (result.undecodable) {
@@ -150,6 +150,8 @@ var VelmoraApp = (() => {
   }
 
   const choice = (name) => Number(document.querySelector(`input[name="${name}"]:checked`).value);
+  // The colour choices the window does not offer, as velmora-kit's --reduce and --dither.
+  const colourChoices = () => ({ quantise: $("quantise").checked, dither: $("dither").checked });
 
   async function toFsh() {
     if (busy) return;
@@ -158,7 +160,13 @@ var VelmoraApp = (() => {
     if (refusal) return showMessage(refusal);
     if (!kit && !(await chooseKit())) return;
     await exportInto((original) =>
-      engine.call("exportPicture", [kit.name, original, Number($("image-type").value), choice("palette-source")]),
+      engine.call("exportPicture", [
+        kit.name,
+        original,
+        Number($("image-type").value),
+        choice("palette-source"),
+        colourChoices(),
+      ]),
     );
   }
 
@@ -171,7 +179,14 @@ var VelmoraApp = (() => {
       files.map(async (file) => file && { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) }),
     );
     await exportInto(async (original) => {
-      const result = await engine.call("exportWholeKit", [kit.name, original, pictures, Number($("whole-palette").value), $("convert").checked]);
+      const result = await engine.call("exportWholeKit", [
+        kit.name,
+        original,
+        pictures,
+        Number($("whole-palette").value),
+        $("convert").checked,
+        colourChoices(),
+      ]);
       if (result.undecodable) return { refused: { text: texts.cannotDecode(result.undecodable), caption: (await captions).application } };
       return result;
     });

@@ -41,8 +41,10 @@ async function pageWithKit(options) {
   return opened;
 }
 
-async function exportPicture(page, picture, type, mode, { convert = false } = {}) {
+async function exportPicture(page, picture, type, mode, { convert = false, quantise = false, dither = false } = {}) {
   if (convert) await page.check("#convert");
+  if (quantise) await page.check("#quantise");
+  if (dither) await page.check("#dither");
   await s.chooseFile(page, "#load", picture);
   await page.waitForFunction(() => !document.getElementById("preview").getAttribute("aria-label").startsWith("Preview: no"));
   await page.selectOption("#image-type", String(ImageTypes.indexOf(type)));
@@ -149,4 +151,43 @@ describe("a kit stored QFS-compressed", () => {
       assert.notDeepEqual(written, stored);
       await context.close();
     });
+});
+
+describe("the colour choices the window does not offer, as --reduce quantise and --dither", () => {
+  const png = path.join(s.temporaryDir(), "photo.png");
+  fs.writeFileSync(png, rgbPng(96, 80, (x, y) => [(x * 5) & 0xff, (y * 3) & 0xff, (x * y) & 0xff]));
+  const pal8 = path.join(s.BmpSuite, "pal8.bmp");
+  const cases = [
+    { picture: pal8, type: "front", mode: PaletteModes[1], choices: { quantise: true }, cli: ["--reduce", "quantise"] },
+    { picture: pal8, type: "back", mode: PaletteModes[0], choices: { dither: true }, cli: ["--dither"] },
+    { picture: pal8, type: "sleeve", mode: PaletteModes[1], choices: { dither: true }, cli: ["--dither"] },
+    {
+      picture: png, type: "front", mode: PaletteModes[1], choices: { convert: true, dither: true, quantise: true },
+      cli: ["--convert", "--dither", "--reduce", "quantise"],
+    },
+    { picture: png, type: "back", mode: PaletteModes[0], choices: { convert: true, dither: true }, cli: ["--convert", "--dither"] },
+  ];
+  for (const { picture, type, mode, choices, cli } of cases)
+    test(`${path.basename(picture)} as ${type} with ${mode.name} and ${cli.join(" ")}`, async () => {
+      const { page, context } = await pageWithKit();
+      await exportPicture(page, picture, type, mode, choices);
+      const name = `choices-${type}-${mode.value}-${cli.length}.fsh`;
+      assert.deepEqual(await s.kitBytesInPage(page), cliExport([`--${type}`, picture, ...mode.cli(type), ...cli], name));
+      await context.close();
+    });
+
+  test("a whole kit, with the sleeve's colours quantised and every picture dithered", async () => {
+    const { page, context } = await pageWithKit();
+    await page.check("#convert");
+    await page.check("#quantise");
+    await page.check("#dither");
+    await page.setInputFiles("#whole-front", pal8);
+    await page.setInputFiles("#whole-sleeve", png);
+    await page.selectOption("#whole-palette", "2");
+    await page.click("#whole-export");
+    await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+    const args = ["--front", pal8, "--sleeve", png, "--palette", "sleeve", "--convert", "--reduce", "quantise", "--dither"];
+    assert.deepEqual(await s.kitBytesInPage(page), cliExport(args, "choices-whole.fsh"));
+    await context.close();
+  });
 });

@@ -52,11 +52,11 @@ const Calls = {
   // A picture for the window's load. With convert, a picture that is not an 8-bit BMP is
   // first turned into one, for the palette source chosen; otherwise the browser decodes for the preview only what the
   // engine's bitmap leaves to another decoder.
-  async openPicture(module, name, bytes, convert, paletteSource) {
+  async openPicture(module, name, bytes, convert, paletteSource, choices) {
     if (convert && !module.isExportableBmp(head(bytes))) {
       const decoded = await decodePicture(bytes);
       if (!decoded) return { undecodable: true };
-      return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource);
+      return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource, choices);
     }
     const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes) : null;
     return module.loadPicture(name, bytes, decoded);
@@ -64,14 +64,14 @@ const Calls = {
 
   // The pictures of a whole kit, each { name, bytes } or null; with convert, those that are
   // not 8-bit BMPs come with the browser's decoding.
-  async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert) {
+  async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert, choices) {
     for (const picture of pictures) {
       if (!picture || !convert || module.isExportableBmp(head(picture.bytes))) continue;
       const decoded = await decodePicture(picture.bytes);
       if (!decoded) return { undecodable: picture.name };
       Object.assign(picture, decoded);
     }
-    return module.exportSteps(kitName, kitBytes, pictures, ownPalette);
+    return module.exportSteps(kitName, kitBytes, pictures, ownPalette, choices);
   },
 };
 
