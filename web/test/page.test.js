@@ -97,6 +97,31 @@ test("by keyboard: Alt+L, the controls in the window's order, Alt+F", async () =
   await context.close();
 });
 
+test("every control has a name a screen reader reads out", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const controls = [
+    ["button", "Load Picture"],
+    ["combobox", "Select type of Output"],
+    ["button", "To FSH"],
+    ["radio", "Existing FSH Palette"],
+    ["radio", "BMP Palette"],
+    ["group", "Export with"],
+    ["checkbox", /^Convert a picture/],
+    ["checkbox", /^Bring a picture's own colours down/],
+    ["checkbox", /^Dither/],
+    ["button", "Choose Kit File…"],
+    ["button", "Front picture"],
+    ["button", "Back picture"],
+    ["button", "Sleeve picture"],
+    ["combobox", "Colours"],
+    ["button", "Export the Whole Kit"],
+    ["img", "Preview: no picture loaded"],
+  ];
+  for (const [role, name] of controls)
+    assert.equal(await page.getByRole(role, { name, exact: typeof name === "string" }).count(), 1, `${role} ${name}`);
+  await context.close();
+});
+
 test("a 4096 x 4096 picture: the page keeps drawing, and a second export is refused meanwhile", async () => {
   const picture = path.join(dir, "large.bmp");
   fs.writeFileSync(picture, bandsBmp(4096));
