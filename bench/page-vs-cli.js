@@ -58,7 +58,7 @@ async function main() {
         const [picture, kit] = await Promise.all([...files].map(async (file) => new Uint8Array(await file.arrayBuffer())));
         const start = performance.now();
         const loaded = await VelmoraEngineClient.call("openPicture", ["picture.bmp", picture, false], [picture]);
-        const exported = await VelmoraEngineClient.call("exportPicture", ["kit.fsh", kit, 0, source]);
+        const exported = await VelmoraEngineClient.call("exportPicture", ["kit.fsh", kit, 0, source, null]);
         const seconds = (performance.now() - start) / 1000;
         if (!loaded.exportable || !exported.kit) throw new Error("the page did not export");
         return { seconds, bytes: [...exported.kit] };
