@@ -128,6 +128,7 @@ var VelmoraApp = (() => {
       return cannotRead(failure);
     }
     setBusy(true);
+    status("");
     try {
       const result = await step(original);
       if (result.preview) drawPreview(result.preview, texts.previewResult(pictureName));
@@ -139,11 +140,10 @@ var VelmoraApp = (() => {
       const written = await VelmoraKitFile.write(kit, original, result.kit);
       if (written.outcome === "written") status(texts.written(kit.name, result.written));
       else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written));
-      else {
-        status("");
-        await error(written.text);
-      }
-      VelmoraLook.show(kit.name, written.outcome === "written" ? await VelmoraKitFile.read(kit) : result.kit);
+      else await error(written.text);
+      // Inside the kit as it now is: the downloaded bytes, or the file as it now stands.
+      const now = written.outcome === "downloaded" ? result.kit : await VelmoraKitFile.read(kit).catch(() => null);
+      if (now) await VelmoraLook.show(kit.name, now);
     } finally {
       setBusy(false);
     }
