@@ -13,7 +13,9 @@
 #include "Steps.h"
 
 #include "image/GBitmap.h"
+#include "image/ConvertToEightBit.h"
 #include "platform/Bmp.h"
+#include "platform/Graphics.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ emscripten::val Captions() {
 EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("captions", &Captions);
   emscripten::constant("bmpHeadBytes", BmpHeadBytes);
+  // The largest pictures the engine takes from the browser's decoder: for the preview, and
+  // to convert. The worker hands over no pixels of a larger one.
+  emscripten::constant("maxPreviewPixels", double(MaxBitmapBytes / 3));
+  emscripten::constant("maxConvertedPixels", double(MaxConvertedPixels));
   emscripten::function("loadPicture", &LoadPictureBytes);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
   emscripten::function("isExportableBmp", &IsExportableBmp);

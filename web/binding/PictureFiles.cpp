@@ -35,6 +35,7 @@ void DecodeWithBrowser(const TPictureSource& source, TBitmap& target) {
   if (!picture || !bmp) throw Exception(InvalidBitmapText);
   const std::size_t count = std::size_t(picture->Width) * std::size_t(picture->Height);
   if (std::int64_t(count) * 3 > MaxBitmapBytes) throw Exception(OutOfMemoryText);
+  if (picture->Rgba.size() != count * 4) throw Exception(InvalidBitmapText);
   std::vector<std::uint8_t> bgr(count * 3);
   for (std::size_t i = 0; i < count; ++i) {
     bgr[3 * i] = picture->Rgba[4 * i + 2];
@@ -61,9 +62,7 @@ PictureFile::~PictureFile() { std::remove(name_.c_str()); }
 std::optional<BrowserPicture> BrowserPictureFromJs(const val& decoded) {
   if (decoded.isNull() || decoded.isUndefined()) return std::nullopt;
   BrowserPicture picture{decoded["width"].as<int>(), decoded["height"].as<int>(), FromJs(decoded["rgba"])};
-  if (picture.Width <= 0 || picture.Height <= 0 ||
-      picture.Rgba.size() != std::size_t(picture.Width) * std::size_t(picture.Height) * 4)
-    return std::nullopt;
+  if (picture.Width <= 0 || picture.Height <= 0) return std::nullopt;
   return picture;
 }
 

@@ -25,7 +25,7 @@ private:
 
 // A picture the browser decoded for the preview: the pictures the engine's bitmap leaves to
 // another decoder (other depths, run-length data), which Qt decodes on the desktop. RGBA,
-// top row first.
+// top row first; without pixels for a picture larger than the engine takes.
 struct BrowserPicture {
   int Width = 0;
   int Height = 0;

@@ -42,6 +42,22 @@ function rgbPng(width, height, colourAt) {
   ]);
 }
 
+// A black-and-white PNG (grey, 1 bit a pixel): a picture of many pixels in a small file.
+function bilevelPng(width, height) {
+  const rowBytes = Math.ceil(width / 8) + 1;
+  const rows = Buffer.alloc(rowBytes * height);
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([1, 0, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk("IHDR", header),
+    chunk("IDAT", zlib.deflateSync(rows)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
 // An uncompressed 8-bit BMP of the common layout: 256 colours (palette[i] = [r, g, b]) and
 // the index each pixel's function gives, top row first.
 function eightBitBmp(width, height, palette, indexAt) {
@@ -117,4 +133,4 @@ function bandsBmp(side, seed = 1) {
   return eightBitBmp(side, side, palette, (x, y) => (((x + y) * 256) / (2 * side) + (random() & 15)) & 0xff);
 }
 
-module.exports = { rgbPng, eightBitBmp, decodeIndexedPng, bandsBmp };
+module.exports = { rgbPng, bilevelPng, eightBitBmp, decodeIndexedPng, bandsBmp };

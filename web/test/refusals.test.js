@@ -7,7 +7,7 @@ const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
 const s = require("../test-support/browser.js");
-const { rgbPng } = require("../test-support/pictures.js");
+const { bilevelPng, rgbPng } = require("../test-support/pictures.js");
 
 let browser, server, dir;
 before(async () => {
@@ -19,6 +19,7 @@ before(async () => {
   fs.writeFileSync(path.join(dir, "cut.bmp"), fs.readFileSync(path.join(s.BmpSuite, "pal8.bmp")).subarray(0, 2000));
   fs.writeFileSync(path.join(dir, "photo.png"), rgbPng(8, 8, (x, y) => [x * 30, y * 30, 0]));
   fs.copyFileSync(path.join(s.BmpSuite, "rgb24.bmp"), path.join(dir, "rgb24.bmp"));
+  fs.writeFileSync(path.join(dir, "huge.png"), bilevelPng(8200, 8200));
   fs.copyFileSync(path.join(s.BmpSuite, "pal8.bmp"), path.join(dir, "pal8.bmp"));
   const kit = fs.readFileSync(s.SampleKit);
   fs.writeFileSync(path.join(dir, "short.fsh"), kit.subarray(0, 100));
@@ -84,6 +85,15 @@ test("a whole kit with a picture that cannot be used is not exported, in velmora
   assert.deepEqual(await s.nextMessage(page), { caption: "Velmora", text: cliSays(args, "text.bmp") });
   assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: cliSays(args, "kit.fsh") });
   assert.deepEqual(await s.kitBytesInPage(page), bytes);
+  await context.close();
+});
+
+test("a picture too large to convert is refused by its size, as velmora-kit refuses it", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await page.check("#convert");
+  await s.chooseFile(page, "#load", path.join(dir, "huge.png"));
+  const expected = cliSays(["--convert", "--front", "huge.png", "kit.fsh"], "huge.png");
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });
   await context.close();
 });
 

@@ -13,13 +13,19 @@ function buffersOf(value, found = []) {
 }
 
 // The browser's decoding of a picture: colours as stored (no colour-space conversion), alpha
-// not multiplied in. Null when the browser cannot read it.
-async function decodePicture(bytes) {
+// not multiplied in. Null when the browser cannot read it; no pixels for a picture of more
+// than maxPixels, which the engine refuses by its size.
+async function decodePicture(bytes, maxPixels) {
   let bitmap;
   try {
     bitmap = await createImageBitmap(new Blob([bytes]), { colorSpaceConversion: "none", premultiplyAlpha: "none" });
   } catch {
     return null;
+  }
+  if (bitmap.width * bitmap.height > maxPixels) {
+    const picture = { width: bitmap.width, height: bitmap.height, rgba: new Uint8Array(0) };
+    bitmap.close();
+    return picture;
   }
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   const context = canvas.getContext("2d", { colorSpace: "srgb", willReadFrequently: true });
@@ -54,11 +60,11 @@ const Calls = {
   // engine's bitmap leaves to another decoder.
   async openPicture(module, name, bytes, convert, paletteSource, choices) {
     if (convert && !module.isExportableBmp(head(bytes))) {
-      const decoded = await decodePicture(bytes);
+      const decoded = await decodePicture(bytes, module.maxConvertedPixels);
       if (!decoded) return { undecodable: true };
       return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource, choices);
     }
-    const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes) : null;
+    const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes, module.maxPreviewPixels) : null;
     return module.loadPicture(name, bytes, decoded);
   },
 
@@ -67,7 +73,7 @@ const Calls = {
   async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert, choices) {
     for (const picture of pictures) {
       if (!picture || !convert || module.isExportableBmp(head(picture.bytes))) continue;
-      const decoded = await decodePicture(picture.bytes);
+      const decoded = await decodePicture(picture.bytes, module.maxConvertedPixels);
       if (!decoded) return { undecodable: picture.name };
       Object.assign(picture, decoded);
     }
