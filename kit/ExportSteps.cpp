@@ -37,7 +37,7 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
     prepared.Result = Guarded([&] { return load(file, step.Source, image, preview); });
     if (!prepared.Result) return prepared;
     KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {},
-                     request.Choices};
+                     request.Choices, false};
     KitExportPlan plan;
     prepared.Result = Guarded([&] { plan = PrepareKitExport(job, kit); });
     if (!prepared.Result) return prepared;

@@ -31,7 +31,8 @@ struct ExportStep {
 std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 
 // Loads a picture as the window's load does, into a working image without pixels and a
-// preview, for a step with the palette source; not done when it cannot be exported.
+// preview that nobody sees (LoadPicture's PreviewUse::ForExport will do), for a step with the
+// palette source; not done when it cannot be exported.
 using PictureLoader =
     std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
 
