@@ -7,6 +7,7 @@
 #include "Commit.h"
 #include "Look.h"
 #include "Messages.h"
+#include "PictureFiles.h"
 #include "PaletteText.h"
 #include "Session.h"
 #include "Sheet.h"
@@ -36,7 +37,8 @@ EMSCRIPTEN_BINDINGS(velmora) {
   // to convert. The worker hands over no pixels of a larger one.
   emscripten::constant("maxPreviewPixels", double(MaxBitmapBytes / 3));
   emscripten::constant("maxConvertedPixels", double(MaxConvertedPixels));
-  emscripten::function("loadPicture", &LoadPictureBytes);
+  emscripten::function("picturePath", &PicturePath);
+  emscripten::function("loadPictureFile", &LoadPictureFile);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
   emscripten::function("isExportableBmp", &IsExportableBmp);
   emscripten::function("previewNeedsBrowser", &PreviewNeedsBrowserDecoder);

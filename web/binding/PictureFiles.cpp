@@ -47,10 +47,18 @@ void DecodeWithBrowser(const TPictureSource& source, TBitmap& target) {
 
 }  // namespace
 
-PictureFile::PictureFile(const std::string& name, const std::vector<std::uint8_t>& bytes) : name_(FileNameFor(name)) {
+std::string PicturePath(const std::string& name) {
   std::error_code ignored;
   std::filesystem::create_directories(Folder, ignored);
+  return std::string(Folder) + "/" + FileNameFor(name);
+}
+
+PictureFile::PictureFile(const std::string& name) : name_(FileNameFor(name)) {
+  PicturePath(name);
   chdir(Folder);
+}
+
+PictureFile::PictureFile(const std::string& name, const std::vector<std::uint8_t>& bytes) : PictureFile(name) {
   if (std::FILE* file = std::fopen(name_.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);

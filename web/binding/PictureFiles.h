@@ -13,6 +13,8 @@
 class PictureFile {
 public:
   PictureFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+  // The file the page's worker has put there itself (see PicturePath), without a copy.
+  explicit PictureFile(const std::string& name);
   ~PictureFile();
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;
@@ -22,6 +24,9 @@ public:
 private:
   std::string name_;
 };
+
+// Where the worker puts the bytes of the picture of that name for a PictureFile(name).
+std::string PicturePath(const std::string& name);
 
 // A picture the browser decoded for the preview: the pictures the engine's bitmap leaves to
 // another decoder (other depths, run-length data), which Qt decodes on the desktop. RGBA,

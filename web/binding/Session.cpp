@@ -51,11 +51,11 @@ val Loaded(const Session& session, val result) {
 
 }  // namespace
 
-val LoadPictureBytes(const std::string& name, const val& bytes, const val& decoded) {
+val LoadPictureFile(const std::string& name, const val& decoded) {
   Session& session = TheSession();
   session.Converted.reset();
   val result = Gathered([&] {
-    const PictureFile file(name, FromJs(bytes));
+    const PictureFile file(name);
     const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
     LoadPictureShown(session.Image, session.Preview, file.Name());
     return val::object();

@@ -7,10 +7,11 @@
 
 #include <string>
 
-// Loads the picture as the window's load does. decoded is the browser's picture for the
+// Loads the picture, whose bytes the worker has put at PicturePath(name), as the window's
+// load does; the file is removed afterwards. decoded is the browser's picture for the
 // preview of a file the engine's bitmap does not decode itself, or null. Gives exportable
-// (the working image holds pixels) and, when the preview took the picture, preview.
-emscripten::val LoadPictureBytes(const std::string& name, const emscripten::val& bytes, const emscripten::val& decoded);
+// (the working image holds pixels) and preview (null when empty).
+emscripten::val LoadPictureFile(const std::string& name, const emscripten::val& decoded);
 
 // A picture that is not an 8-bit BMP, decoded by the browser (RGBA, top row first), turned
 // into an 8-bit picture for an export with the palette source and the colour choices

@@ -45,7 +45,8 @@ public:
     }
     const PictureFile file(name, bytes);
     const DecodedByBrowser none(std::nullopt);
-    return LoadPicture(image, preview, file.Name());
+    // Nobody sees these previews: they only carry the pictures into the levels.
+    return LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
   }
 
 private:

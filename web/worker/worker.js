@@ -65,7 +65,10 @@ const Calls = {
       return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource, choices);
     }
     const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes, module.maxPreviewPixels) : null;
-    return module.loadPicture(name, bytes, decoded);
+    // The engine reads the picture by name, as the window does; the file holds these very
+    // bytes rather than a copy of them, and is gone again after the load.
+    module.FS.writeFile(module.picturePath(name), bytes, { canOwn: true });
+    return module.loadPictureFile(name, decoded);
   },
 
   // The pictures of a whole kit, each { name, bytes } or null; with convert, those that are
