@@ -12,6 +12,9 @@ packages=(
   xvfb xauth
   desktop-file-utils
   clang libclang-rt-14-dev
+  # The engine cross-built for Windows and run under Wine; wine64 alone needs no i386
+  # packages, and wine gives it its command.
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
 missing=()

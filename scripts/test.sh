@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the engine cross-built for Windows
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,9 @@ for preset in default asan; do
   echo "== $preset tests =="
   ctest --preset "$preset"
 done
+
+echo "== windows cross-build under wine =="
+bash tests/windows/wine-export.sh
 
 echo "== fuzz smoke =="
 bash fuzz/smoke.sh
