@@ -24,20 +24,20 @@ cmake --build --preset windows
 export WINEPREFIX=$root/build/windows/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8  # Wine turns the UTF-8 names of the command line into Windows' UTF-16
 unset DISPLAY WAYLAND_DISPLAY
-if [[ ! -d $WINEPREFIX ]]; then
-  echo "== wine: making the prefix =="
-  wineboot --init >/dev/null 2>&1
-fi
 work=$(mktemp -d "$root/build/windows/wine-export.XXXXXX")
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+# One Wine for the whole run, started apart from any output: the server and the services
+# the first program starts would otherwise hold that program's output open (CTest waits
+# for it to close) and end with it, to be started again for the next program.
+[[ -d $WINEPREFIX ]] || echo "== wine: making the prefix =="
+(
+  [[ -d $WINEPREFIX ]] || { wineboot --init && wineserver -w; }
+  wineserver -p && wineboot
+) </dev/null >/dev/null 2>&1
 
 echo "== wine: the file stream's Windows calls =="
-if ! wine "$root/build/windows/tests/windows/velmora-windows-tests.exe" >"$work/tests.log" 2>&1; then
-  tr -d '\r' <"$work/tests.log" >&2
-  echo "wine-export: the Windows file stream tests failed" >&2
-  exit 1
-fi
-tr -d '\r' <"$work/tests.log" | grep -E '^\[  PASSED  \]'
+ctest --preset windows >"$work/tests.log" 2>&1 || { cat "$work/tests.log" >&2; exit 1; }
+grep -E 'tests passed' "$work/tests.log"
 
 failures=0
 cases=0
