@@ -84,8 +84,8 @@ int wmain(int argc, wchar_t** argv) {
 
   std::vector<std::uint8_t> result = kit.Bytes;
   const PreparedSteps prepared =
-      PrepareExportSteps(request, result, [](const std::string& file, GBitmap& picked, TBitmap& preview) {
-        return LoadPicture(picked, preview, file);
+      PrepareExportSteps(request, result, [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
+        return LoadPicture(picked, preview, file, PreviewUse::ForExport);
       });
   if (!prepared.Result) {
     if (!prepared.Result.Reason.empty()) Fail(prepared.Subject, prepared.Result.Reason);
