@@ -89,3 +89,5 @@ Outcome SyncFolderOf(const std::string& fileName);
 // The name as std::filesystem takes it. Names are UTF-8 on every system; a narrow name would
 // be read in Windows' ANSI code page there.
 std::filesystem::path FileSystemPath(const std::string& fileName);
+// And back: the UTF-8 name of a path.
+std::string FileSystemName(const std::filesystem::path& path);

@@ -245,3 +245,5 @@ Outcome SyncFolderOf(const std::string& fileName) {
 }
 
 std::filesystem::path FileSystemPath(const std::string& fileName) { return fileName; }
+
+std::string FileSystemName(const std::filesystem::path& path) { return path.string(); }

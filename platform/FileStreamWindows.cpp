@@ -349,3 +349,5 @@ std::filesystem::path FileSystemPath(const std::string& fileName) {
   if (!Widen(fileName, name)) return {};
   return std::filesystem::path(LongForm(name));
 }
+
+std::string FileSystemName(const std::filesystem::path& path) { return Narrow(path.native()); }

@@ -10,59 +10,22 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
+#include <system_error>
+
+#include "tests/windows/WindowsTestSupport.h"
 
 #define WIN32_LEAN_AND_MEAN
 #define NOGDI
 #include <windows.h>
 
+using namespace windowstests;
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string name = path.u8string();
-  return {name.begin(), name.end()};
-}
-
-class TempDir {
-public:
-  TempDir() {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    do path_ = fs::temp_directory_path() / ("velmora-test-" + std::to_string(random()));
-    while (!fs::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return Utf8(path_ / fs::path(std::u8string(name.begin(), name.end()))); }
-  const fs::path& Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-fs::path PathOf(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
-void WriteBytes(const std::string& name, const Bytes& bytes) {
-  std::ofstream file(PathOf(name), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes ReadBytes(const std::string& name) {
-  std::ifstream file(PathOf(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 const Bytes Zeros16(16, 0);
 
