@@ -16,6 +16,9 @@ packages=(
   nodejs
   # The browser page: the engine compiled to WebAssembly, and the browser its tests drive.
   emscripten chromium
+  # The engine cross-built for Windows and run under Wine; wine64 alone needs no i386
+  # packages, and wine gives it its command.
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
 missing=()
