@@ -15,10 +15,6 @@
 #include <vector>
 
 #include "kit/ExportSteps.h"
-#include "kit/FshDirectory.h"
-#include "kit/KitCommit.h"
-#include "kit/KitExport.h"
-#include "kit/KitFile.h"
 #include "kit/LoadPicture.h"
 
 // Last, and without its drawing part: windows.h makes macros of names that the engine's
@@ -71,27 +67,20 @@ int wmain(int argc, wchar_t** argv) {
   request.Pictures[std::size_t(image)] = picture;
   if (arguments[3] == PictureColours) request.OwnPalette = image;
 
-  KitFile kit;
-  const Outcome opened = OpenKit(name, KitAccess::Export, kit, {KitLockWaitMilliseconds, [&](const std::string& holder) {
-                                   std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
-                                                holder.empty() ? "another program" : holder.c_str());
-                                 }});
-  if (!kit.Notice.empty()) std::fprintf(stderr, "%s\n", kit.Notice.c_str());
-  if (!opened) return Fail(name, KitRefusalText(name, opened.Reason));
-  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)))
-    return Fail(name, "Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
-                          " where the fixed layout expects it.");
-
-  std::vector<std::uint8_t> result = kit.Bytes;
-  const PreparedSteps prepared =
-      PrepareExportSteps(request, result, [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
+  KitExportOrder order{request, false, false, {KitLockWaitMilliseconds, [&](const std::string& holder) {
+                          std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
+                                       holder.empty() ? "another program" : holder.c_str());
+                        }}};
+  const KitExportReport report =
+      ExportIntoKit(name, order, [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
         return LoadPicture(picked, preview, file, PreviewUse::ForExport);
       });
-  if (!prepared.Result) {
-    if (!prepared.Result.Reason.empty()) Fail(prepared.Subject, prepared.Result.Reason);
-    return Fail(name, "Not exported: " + prepared.Subject + " cannot be used.");
+  if (!report.Notice.empty()) std::fprintf(stderr, "%s\n", report.Notice.c_str());
+  if (report.PictureRefused) {
+    if (!report.Result.Reason.empty()) Fail(report.Subject, report.Result.Reason);
+    return Fail(name, "Not exported: " + report.Subject + " cannot be used.");
   }
-  if (const Outcome written = CommitKitWrites(kit, prepared.Writes, result); !written) return Fail(name, written.Reason);
-  std::printf("%s: wrote %s\n", name.c_str(), prepared.Described.c_str());
+  if (!report.Result) return Fail(name, report.Result.Reason);
+  std::printf("%s: wrote %s\n", name.c_str(), report.Described.c_str());
   return ExitDone;
 }

@@ -110,9 +110,7 @@ compare "a name beyond the ANSI code page" "Trikots ü/Heim-ß-€.fsh" pal8.bmp
 long=$(printf 'folder-%040d/' 1 2 3 4 5 6)
 compare "a name of ${#long}+ characters" "${long}kit.fsh" pal8.bmp sleeve kit
 # Refusals: nothing written, in the same words.
-# Without Qt the preview cannot decode a picture that is not 8-bit, and says so in its own
-# words instead of the refusal's; the kit is left alone all the same.
-compare "a picture that is not 8-bit" kit.fsh rgb24.bmp front bmp "" "status out files"
+compare "a picture that is not 8-bit" kit.fsh rgb24.bmp front bmp
 compare "a missing picture" kit.fsh none.bmp back kit
 compare "a missing kit" kit.fsh pal8.bmp front kit "rm kit.fsh"
 compare "a kit too short" kit.fsh pal8.bmp front kit "truncate -s 100 kit.fsh"
