@@ -2,14 +2,14 @@
 # Long fuzzing run of one target (default: every target, one after the other).
 #   bash fuzz/run.sh [target] [libFuzzer options...]
 # The growing corpus goes to fuzz/corpus/<target>/, crashing inputs to fuzz/artifacts/<target>/.
-# RUNS sets the run count (default 10000000 for the file and kit readers, 1000000 for the
-# preview decoder); FIXTURES points at the shared fixtures (default ../shared/fixtures).
+# RUNS sets the run count (default 10000000 for the file readers, the QFS unpacker and the kit
+# readers, 1000000 for the preview decoder); FIXTURES points at the shared fixtures (default ../shared/fixtures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fixtures=${FIXTURES:-../shared/fixtures}
 cmake --preset fuzz >/dev/null
-all=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_fsh_directory fuzz_kit_journal)
+all=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs fuzz_fsh_directory fuzz_kit_journal)
 cmake --build --preset fuzz --target "${all[@]}"
 
 targets=("$@")
@@ -28,17 +28,16 @@ export QT_QPA_PLATFORM=offscreen
 
 for t in "${targets[@]}"; do
   case $t in
-    fuzz_read_bitmap_* | fuzz_fsh_directory | fuzz_kit_journal) runs=${RUNS:-10000000} ;;
+    fuzz_read_bitmap_* | fuzz_qfs | fuzz_fsh_directory | fuzz_kit_journal) runs=${RUNS:-10000000} ;;
     *) runs=${RUNS:-1000000} ;;
   esac
   mkdir -p "fuzz/corpus/$t" "fuzz/artifacts/$t"
+  seeds=(fuzz/seeds)
+  for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
   case $t in
+    fuzz_qfs) seeds=(fuzz/seeds/qfs) ;;
     fuzz_fsh_directory) seeds=(fuzz/seeds-kit); [[ -d $fixtures/kit ]] && seeds+=("$fixtures/kit") ;;
     fuzz_kit_journal) seeds=(fuzz/seeds-journal) ;;
-    *)
-      seeds=(fuzz/seeds)
-      for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
-      ;;
   esac
   echo "== $t: $runs runs =="
   "build/fuzz/fuzz/$t" "fuzz/corpus/$t" "${seeds[@]}" \

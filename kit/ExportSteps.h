@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
+#include "kit/KitFile.h"
 #include "platform/Graphics.h"
 #include "platform/Outcome.h"
 
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
+  ColourChoices Choices{};                 // the window's colour step unless asked
 };
 
 struct ExportStep {
@@ -29,8 +32,10 @@ struct ExportStep {
 std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 
 // Loads a picture as the window's load does, into a working image without pixels and a
-// preview; not done when the picture cannot be exported.
-using PictureLoader = std::function<Outcome(const std::string& file, GBitmap& image, TBitmap& preview)>;
+// preview that nobody sees (LoadPicture's PreviewUse::ForExport will do), for a step with the
+// palette source; not done when it cannot be exported.
+using PictureLoader =
+    std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
 
 struct PreparedSteps {
   Outcome Result;       // not done: nothing may be written
@@ -39,7 +44,35 @@ struct PreparedSteps {
   std::string Described;  // "palette and front (3 levels), back (3 levels)"
 };
 
+// With a picture's own colours the kit palette changes, and so does the look of every other
+// image whose pixels use the kit range: those of them that the request does not export, in
+// the kit as the export found it.
+std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit);
+
 // Runs every step of the request on kit, the kit's bytes, which end as the steps leave
 // them; stops at the first picture that cannot be loaded or exported.
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
                                  const PictureLoader& load);
+
+// One kit's whole export, as every front end runs it: the kit opened and locked, a stopped
+// export put back first, the directory checked against the fixed layout, the steps, and the
+// all-or-nothing write.
+struct KitExportOrder {
+  ExportRequest Request;
+  bool Force = false;   // export into a kit whose directory disagrees with the fixed layout
+  bool DryRun = false;  // work out the writes and write nothing
+  KitLockWait Wait{};
+};
+
+struct KitExportReport {
+  Outcome Result;         // done, or why not in the user's words
+  std::string Subject;    // the file Result is about: the kit, or a picture of it
+  bool PictureRefused = false;  // a picture could not be used, so the kit was not exported
+  bool Misplaced = false;       // refused for its directory; Force exports all the same
+  std::string Notice;           // a stopped export put back first
+  std::string Described;        // what is written ("palette and front (3 levels)")
+  std::int64_t ChangedBytes = 0;  // of the kit as it was
+  std::vector<KitImageType> Recoloured;  // images of the kit an own palette recolours
+};
+
+KitExportReport ExportIntoKit(const std::string& kit, const KitExportOrder& order, const PictureLoader& load);

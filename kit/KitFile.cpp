@@ -23,7 +23,7 @@ Outcome OpenChecked(const std::string& name, KitAccess access, std::unique_ptr<T
   if (file->Ok()) return Done();
   if (access == KitAccess::Look) return Failed(file->ErrorText());
   std::error_code error;
-  const auto status = std::filesystem::status(name, error);
+  const auto status = std::filesystem::status(FileSystemPath(name), error);
   if (file->Missing() || !std::filesystem::exists(status)) return Refused(NoSuchFileText);
   if (!std::filesystem::is_regular_file(status)) return Refused(NotAFileText);
   return Refused(NotReadWriteText);
@@ -75,13 +75,26 @@ Outcome RollBack(KitFile& kit, const std::string& journalName) {
 
 bool Exists(const std::string& name) {
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, error));
+  return std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(name), error));
 }
 
 }  // namespace
 
+Outcome KitOfStoredBytes(const std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& kit,
+                         std::optional<QfsForm>& packed) {
+  packed.reset();
+  if (!IsQfs(stored)) {
+    kit = stored;
+    return Done();
+  }
+  QfsForm form;
+  if (Outcome unpacked = QfsUnpack(stored, KitFileMaxSize, kit, form); !unpacked) return unpacked;
+  packed = form;
+  return Done();
+}
+
 Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const KitLockWait& wait) {
-  kit = KitFile{name, nullptr, {}, {}};
+  kit = KitFile{name, nullptr, {}, {}, {}, {}};
   const TFileLock kind = access == KitAccess::Export ? TFileLock::Exclusive : TFileLock::Shared;
   const std::string journal = KitJournalName(name);
   for (;;) {
@@ -106,11 +119,12 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
 
   const std::int64_t size = kit.File->Size();
   if (size > KitFileMaxSize) return CheckKitContent(size, {});
-  kit.Bytes.resize(std::size_t(size));
+  kit.Stored.resize(std::size_t(size));
   kit.File->Seek(0, TSeekOrigin::soBeginning);
-  kit.Bytes.resize(std::size_t(kit.File->Read(kit.Bytes.data(), size)));
+  kit.Stored.resize(std::size_t(kit.File->Read(kit.Stored.data(), size)));
   if (!kit.File->Ok())
     return access == KitAccess::Export ? Refused(KitReadProblem(kit.File->ErrorText())) : Failed(kit.File->ErrorText());
+  if (Outcome unpacked = KitOfStoredBytes(kit.Stored, kit.Bytes, kit.Packed); !unpacked) return unpacked;
   if (access == KitAccess::Export)
     if (Outcome content = CheckKitBytes(kit.Bytes); !content) return content;
   return Done();
@@ -119,8 +133,12 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
 Outcome CheckKitFile(const std::string& name) {
   std::unique_ptr<TFileStream> file;
   if (Outcome opened = OpenChecked(name, KitAccess::Export, file); !opened) return opened;
-  std::string head(KitSignature.size(), '\0');
-  head.resize(std::size_t(file->Read(head.data(), std::int64_t(head.size()))));
+  const std::int64_t size = file->Size();
+  if (size > KitFileMaxSize) return CheckKitContent(size, {});
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(size)), bytes;
+  stored.resize(std::size_t(file->Read(stored.data(), size)));
   if (!file->Ok()) return Refused(KitReadProblem(file->ErrorText()));
-  return CheckKitContent(file->Size(), head);
+  std::optional<QfsForm> packed;
+  if (Outcome unpacked = KitOfStoredBytes(stored, bytes, packed); !unpacked) return unpacked;
+  return CheckKitBytes(bytes);
 }

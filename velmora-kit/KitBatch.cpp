@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "image/ConvertToEightBit.h"
 #include "image/GBitmap.h"
 #include "kit/FshDirectory.h"
 #include "kit/ExportSteps.h"
@@ -34,15 +35,21 @@ bool IsEightBitUncompressedBmpFile(const std::string& file) {
 }
 
 // Loads afresh, as a new load in the window would, converting first when asked. Not done
-// when it cannot be exported; what the load says goes to standard error about file.
-Outcome Load(const std::string& file, bool convert, GBitmap& image, TBitmap& preview, Console& console) {
+// when it cannot be exported; what the load says goes to standard error about file. A
+// picture whose own colours the export uses converts to at most 63 colours, so the
+// reduction finds nothing to merge.
+Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, GBitmap& image, TBitmap& preview,
+             Console& console) {
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmpFile(file)) {
     std::string why;
     const GuiServices* gui = Gui(why);
     std::vector<std::uint8_t> bmp;
-    if (!gui || !gui->ConvertPicture(file, PaletteEntries, bmp, why)) {
+    // A picture of its own colours is dithered as it converts, since after that it holds only
+    // its palette's colours; one matched to the kit's is dithered by the export's step.
+    const bool dither = ownColours && dithered;
+    if (!gui || !gui->ConvertPicture(file, ownColours ? OwnPaletteColours : PaletteEntries, dither, bmp, why)) {
       Fail(console, file, gui ? why : "Cannot convert " + file + ": " + why + ".");
       return Refused({});
     }
@@ -54,7 +61,7 @@ Outcome Load(const std::string& file, bool convert, GBitmap& image, TBitmap& pre
     converted.close();
     path = converted.fileName().toStdString();
   }
-  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path); });
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
   if (!loaded) Fail(console, file, loaded.Reason);
   return loaded;
 }
@@ -81,7 +88,10 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Console& c
   std::vector<std::uint8_t> result = kit.Bytes;
   const PreparedSteps prepared = PrepareExportSteps(
       request.Steps, result,
-      [&](const std::string& file, GBitmap& image, TBitmap& preview) { return Load(file, request.Convert, image, preview, console); });
+      [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+        return Load(file, request.Convert, source == PaletteSource::BmpPalette, request.Steps.Choices.Dither, image,
+                    preview, console);
+      });
   if (!prepared.Result) {
     // A picture that was refused has said why already; a step that failed says it here.
     if (prepared.Result.Kind == OutcomeKind::Failed && !prepared.Result.Reason.empty() && !console.failed)

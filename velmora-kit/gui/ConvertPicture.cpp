@@ -11,7 +11,8 @@
 
 namespace kitgui {
 
-bool ConvertPicture(const std::string& file, int /*maxColours*/, std::vector<std::uint8_t>& bmp, std::string& why) {
+bool ConvertPicture(const std::string& file, int maxColours, bool dither, std::vector<std::uint8_t>& bmp,
+                    std::string& why) {
   QImageReader reader(QString::fromStdString(file));
   reader.setAllocationLimit(int(MaxBitmapBytes / (1024 * 1024)));
   const QSize size = reader.size();
@@ -36,7 +37,7 @@ bool ConvertPicture(const std::string& file, int /*maxColours*/, std::vector<std
   for (int y = 0; y < picture.height(); ++y)
     std::memcpy(rgb.data() + rowBytes * std::size_t(y), picture.constScanLine(y), rowBytes);
   GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), picture.width(), picture.height());
+  ConvertToEightBit(converted, rgb.data(), picture.width(), picture.height(), maxColours, dither);
 
   TMemoryStream stream;
   WriteBitmapStream(converted, stream);

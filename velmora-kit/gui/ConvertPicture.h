@@ -7,8 +7,10 @@
 
 namespace kitgui {
 
-// Reads the picture and turns it into an 8-bit BMP file of at most maxColours colours
-// (ConvertToEightBit). False, with the reason in the user's words, when it cannot.
-bool ConvertPicture(const std::string& file, int maxColours, std::vector<std::uint8_t>& bmp, std::string& why);
+// Reads the picture and turns it into an 8-bit BMP file of at most maxColours colours,
+// dithered when asked (ConvertToEightBit). False, with the reason in the user's words, when
+// it cannot.
+bool ConvertPicture(const std::string& file, int maxColours, bool dither, std::vector<std::uint8_t>& bmp,
+                    std::string& why);
 
 }  // namespace kitgui

@@ -22,8 +22,9 @@ struct GuiServices {
   // Qt's picture decoder, for the program to put behind its bitmaps.
   void (*DecodePicture)(const TPictureSource& source, TBitmap& target);
   // Reads any picture Qt reads and turns it into an 8-bit BMP file of at most maxColours
-  // colours; false with the reason in the user's words.
-  bool (*ConvertPicture)(const std::string& file, int maxColours, std::vector<std::uint8_t>& bmp, std::string& why);
+  // colours, dithered when asked; false with the reason in the user's words.
+  bool (*ConvertPicture)(const std::string& file, int maxColours, bool dither, std::vector<std::uint8_t>& bmp,
+                         std::string& why);
   // A slot of the kit as an indexed PNG with the kit's palette.
   std::vector<std::uint8_t> (*SlotPng)(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
   // The kit's sheet as a PNG, titled title, its images enlarged zoom times.
