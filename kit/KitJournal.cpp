@@ -54,6 +54,14 @@ KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::
     journal.Original.push_back(std::move(before));
     journal.Written.push_back(range);
   }
+  // Writes that leave the kit shorter end with the file cut, which takes its tail away: the
+  // tail is kept as a range past the written end, where only the cut file lacks it. What
+  // the range "writes" never stands in the file.
+  if (written.size() < original.size()) {
+    const auto from = original.begin() + std::ptrdiff_t(written.size());
+    journal.Original.push_back({std::int32_t(written.size()), {from, original.end()}});
+    journal.Written.push_back({std::int32_t(written.size()), std::vector<std::uint8_t>(original.end() - from, 0)});
+  }
   return journal;
 }
 

@@ -27,7 +27,8 @@ struct KitJournal {
 // by any of its names looks for it.
 std::string KitJournalName(const std::string& kitName);
 
-// The journal of writes that take the kit from original to written.
+// The journal of writes that take the kit from original to written; when written is the
+// shorter, the tail the file loses is in it too.
 KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& written,
                           const std::vector<KitRange>& writes);
 
