@@ -144,6 +144,8 @@ Outcome TakeBackKitWrites(TFileStream& kit, const KitJournal& journal, TakenBack
     kit.Write(target.data() + p, std::int64_t(end - p));
     p = end;
   }
+  // Bytes the export added past the old end go too, and count as put back.
+  if (target.size() < current.size()) taken.Bytes += std::int64_t(current.size() - target.size());
   if (target.size() != current.size()) kit.SetSize(std::int64_t(target.size()));
   kit.Sync();
   if (!kit.Ok()) return Failed(kit.ErrorText());

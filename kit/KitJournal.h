@@ -38,7 +38,8 @@ std::vector<std::uint8_t> EncodeKitJournal(const KitJournal& journal);
 bool DecodeKitJournal(const std::vector<std::uint8_t>& bytes, KitJournal& journal);
 
 struct TakenBack {
-  std::int64_t Bytes = 0;         // bytes put back to what they held before the export
+  std::int64_t Bytes = 0;         // bytes put back to what they held before the export, or cut
+                                  // off where the export made the kit longer
   std::vector<std::uint8_t> Kit;  // the kit's bytes afterwards
 };
 

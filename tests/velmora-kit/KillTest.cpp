@@ -25,6 +25,7 @@
 
 #include "kit/KitCommit.h"
 #include "kit/KitJournal.h"
+#include "kit/Qfs.h"
 #include "platform/Seams.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/RaceSupport.h"
@@ -93,7 +94,12 @@ protected:
   void SetUp() override {
     fs::create_directory(folder);
     for (int i = 0; i < Kits; ++i) kits.push_back(folder / ("kit-" + std::to_string(i) + ".fsh"));
-    original = ReadBytes(Fixture(SampleKit));
+    Start(ReadBytes(Fixture(SampleKit)));
+  }
+
+  // Every kit holds start, and exported what the batch makes of it.
+  void Start(const Bytes& start) {
+    original = start;
     WriteBytes(kits[0], original);
     ASSERT_EQ(RunToEnd(Command("export", options, {kits[0]})).status, 0);
     exported = ReadBytes(kits[0]);
@@ -139,6 +145,33 @@ protected:
     return whole;
   }
 
+  // The batch killed at each of its file operations in turn, each kill checked by the next
+  // command; each kit a kill left part written, with its journal.
+  std::map<Bytes, Bytes> KillAtEachOperation() {
+    std::vector<std::string> batch = Command("export", options, kits);
+    batch.front() = "velmora-kit";
+    std::map<Bytes, Bytes> partWritten;
+    int k = 1;
+    for (int failures = 0; failures < ShownFailures; ++k) {
+      Reset();
+      const int status = RunKilledAt(batch, k);
+      if (status != KilledBy(SIGKILL)) {
+        EXPECT_EQ(status, 0) << "undisturbed, the batch is done";
+        for (const fs::path& kit : kits) EXPECT_EQ(ReadBytes(kit), exported);
+        break;
+      }
+      Bytes part;
+      std::vector<Bytes> journals;
+      for (const fs::path& kit : kits)
+        if (fs::exists(KitJournalName(kit.string()))) journals.push_back(ReadBytes(KitJournalName(kit.string())));
+      failures += !NextCommandFindsEveryKitWhole("killed at operation " + std::to_string(k), &part);
+      if (!part.empty() && journals.size() == 1) partWritten.emplace(part, journals.front());
+    }
+    EXPECT_GT(k, 3 * Kits) << "the batch's operations were all reached";
+    std::cout << "the batch killed at each of its " << k - 1 << " file operations\n";
+    return partWritten;
+  }
+
   static constexpr int Kits = 3;
   TempDir dir;
   fs::path folder = dir / "kits";
@@ -150,27 +183,7 @@ protected:
 // Every file operation of the batch in turn, then every operation of the next command's
 // putting back of a kit the kill left part written.
 TEST_F(KilledBatch, AtEachFileOperation) {
-  std::vector<std::string> batch = Command("export", options, kits);
-  batch.front() = "velmora-kit";
-  std::map<Bytes, Bytes> partWritten;  // each kit a kill left part written, and its journal
-  int k = 1;
-  for (int failures = 0; failures < ShownFailures; ++k) {
-    Reset();
-    const int status = RunKilledAt(batch, k);
-    if (status != KilledBy(SIGKILL)) {
-      EXPECT_EQ(status, 0) << "undisturbed, the batch is done";
-      for (const fs::path& kit : kits) EXPECT_EQ(ReadBytes(kit), exported);
-      break;
-    }
-    Bytes part;
-    std::vector<Bytes> journals;
-    for (const fs::path& kit : kits)
-      if (fs::exists(KitJournalName(kit.string()))) journals.push_back(ReadBytes(KitJournalName(kit.string())));
-    failures += !NextCommandFindsEveryKitWhole("killed at operation " + std::to_string(k), &part);
-    if (!part.empty() && journals.size() == 1) partWritten.emplace(part, journals.front());
-  }
-  EXPECT_GT(k, 3 * Kits) << "the batch's operations were all reached";
-  std::cout << "the batch killed at each of its " << k - 1 << " file operations\n";
+  const std::map<Bytes, Bytes> partWritten = KillAtEachOperation();
   ASSERT_FALSE(partWritten.empty()) << "some kill left a kit part written";
 
   // Putting back takes an operation or two for each run of bytes to restore, hundreds for
@@ -201,6 +214,15 @@ TEST_F(KilledBatch, AtEachFileOperation) {
                                                  ", its putting back killed at operation " + std::to_string(*j));
     }
   }
+}
+
+// Kits stored QFS-compressed are written whole, each in one write and a change of length.
+TEST_F(KilledBatch, AtEachFileOperationOfCompressedKits) {
+  Bytes packed;
+  ASSERT_TRUE(QfsPack(original, {}, packed));
+  Start(packed);
+  ASSERT_NE(exported.size(), packed.size());
+  KillAtEachOperation();
 }
 
 // The program itself, killed at a random moment of the batch, or soon after the journal of
