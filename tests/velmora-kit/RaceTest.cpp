@@ -25,6 +25,7 @@
 #include "image/KitRange.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitJournal.h"
+#include "kit/Qfs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/RaceSupport.h"
 
@@ -55,10 +56,10 @@ struct Sequential {
   std::vector<std::string> wrote;  // what each export says it wrote
 };
 
-Sequential RunOneAfterAnother(const std::vector<Options>& exports, const fs::path& folder) {
+Sequential RunOneAfterAnother(const std::vector<Options>& exports, const Bytes& start, const fs::path& folder) {
   Sequential s;
   s.wrote.resize(exports.size());
-  s.after[{}] = ReadBytes(Fixture(SampleKit));
+  s.after[{}] = start;
   std::vector<Order> open{{}};
   const fs::path kit = folder / "one-after-another.fsh";
   while (!open.empty()) {
@@ -132,6 +133,7 @@ std::string Untrue(const Sequential& s, const fs::path& kit, const std::vector<F
 
 struct RaceCase {
   const char* name;
+  bool packed;                   // the sample kit stored QFS-compressed, written whole
   std::vector<Options> exports;  // one process each
   int trials;
   int together;  // trials run at once, each on a kit of its own
@@ -144,14 +146,19 @@ class ExportRace : public testing::TestWithParam<RaceCase> {};
 TEST_P(ExportRace, EndsAsTheExportsOneAfterAnotherInTheOrderTheyFinished) {
   const RaceCase& c = GetParam();
   TempDir dir;
-  const Sequential s = RunOneAfterAnother(c.exports, dir.Path());
+  Bytes original = ReadBytes(Fixture(SampleKit));
+  if (c.packed) {
+    Bytes packed;
+    ASSERT_TRUE(QfsPack(original, {}, packed));
+    original = packed;
+  }
+  const Sequential s = RunOneAfterAnother(c.exports, original, dir.Path());
   ASSERT_FALSE(HasFailure());
   std::set<Bytes> ends;
   for (const auto& [order, bytes] : s.after)
     if (order.size() == c.exports.size()) ends.insert(bytes);
   ASSERT_GT(ends.size(), 1u) << "the order the exports run in must show in the kit";
 
-  const Bytes original = ReadBytes(Fixture(SampleKit));
   int failures = 0;
   for (int first = 0; first < c.trials && failures < ShownFailures; first += c.together) {
     Launch launch;
@@ -178,18 +185,21 @@ TEST_P(ExportRace, EndsAsTheExportsOneAfterAnotherInTheOrderTheyFinished) {
 // Each writes different bytes over the same slots or changes the colours another matches
 // to, so that a lost or half undone export shows.
 const RaceCase RaceCases[] = {
-    {"TwoFrontsInTheKitsColours",
+    {"TwoFrontsInTheKitsColours", false,
      {{"--front", Picture("pal8.bmp")}, {"--front", Picture("pal8gs.bmp")}},
      240, 6},
-    {"AnOwnPaletteFrontAgainstABack",
+    {"AnOwnPaletteFrontAgainstABack", false,
      {{"--front", Picture("pal8.bmp"), "--palette", "front"}, {"--back", Picture("pal8gs.bmp")}},
      240, 6},
-    {"FourExportsInBothModes",
+    {"FourExportsInBothModes", false,
      {{"--front", Picture("pal8.bmp"), "--palette", "front"},
       {"--back", Picture("pal8gs.bmp")},
       {"--sleeve", Picture("pal8nonsquare.bmp"), "--palette", "sleeve"},
       {"--front", Picture("pal8gs.bmp"), "--back", Picture("pal8nonsquare.bmp")}},
      120, 3},
+    {"AnOwnPaletteFrontAgainstABackInACompressedKit", true,
+     {{"--front", Picture("pal8.bmp"), "--palette", "front"}, {"--back", Picture("pal8gs.bmp")}},
+     120, 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Processes, ExportRace, testing::ValuesIn(RaceCases),
