@@ -281,6 +281,7 @@ TEST_F(KitCommit, AnotherProgramsChangesDuringTheCommitStay) {
       {"cut by a byte", [](Bytes& b) { b.pop_back(); }},
       {"grown", [](Bytes& b) { b.insert(b.end(), 10, 0x55); }},
       {"a byte outside the writes", [](Bytes& b) { b[8] ^= 0xFF; }},
+      {"a byte of the palette's header, next to the writes", [](Bytes& b) { b[KitPaletteOffset - 1] ^= 0xFF; }},
   };
   for (const Case& c : cases)
     for (int k = 1; k <= int(kinds.size()); ++k) {
