@@ -79,17 +79,6 @@ void ColourStepProduct(benchmark::State& state) { RunColourStep<OwnPaletteColour
 void ColourStepChain(benchmark::State& state) { RunColourStep<reference::ProductBmpPaletteStep>(state); }
 void ColourStepLiteral(benchmark::State& state) { RunColourStep<reference::LiteralBmpPaletteStep>(state); }
 
-void PixelCopy(benchmark::State& state) {
-  const int side = static_cast<int>(state.range(0));
-  const Picture& picture = SeededPicture(side);
-  std::vector<std::uint8_t> copy(picture.pixels.size(), 1);
-  for (auto _ : state) {
-    std::memcpy(copy.data(), picture.pixels.data(), copy.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copy.size()));
-}
-
 // A small picture whose 255 colours lie near the points of a coarse lattice, five levels a
 // channel: the reduction needs some eighty passes, so the colour table's work outweighs the
 // pixels'.
@@ -133,8 +122,8 @@ std::string WriteBenchKit() {
   return path.string();
 }
 
-template <bool (*Match)(GBitmap&, const std::string&)>
-void RunMatch(benchmark::State& state) {
+template <class Match>
+void RunMatch(benchmark::State& state, Match match) {
   const int side = static_cast<int>(state.range(0));
   const Picture& picture = SeededPicture(side);
   const std::string kit = WriteBenchKit();
@@ -143,14 +132,16 @@ void RunMatch(benchmark::State& state) {
     state.PauseTiming();
     Load(picture, side, image);
     state.ResumeTiming();
-    if (!Match(image, kit)) state.SkipWithError("the kit file could not be read");
+    if (!match(image, kit)) state.SkipWithError("the kit file could not be read");
   }
   std::filesystem::remove(kit);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
-void MatchKitPaletteProduct(benchmark::State& state) { RunMatch<MatchKitPalette>(state); }
-void MatchKitPaletteLiteral(benchmark::State& state) { RunMatch<reference::LiteralMatchKitPalette>(state); }
+void MatchKitPaletteProduct(benchmark::State& state) {
+  RunMatch(state, [](GBitmap& image, const std::string& kit) { return MatchKitPalette(image, kit).Ok(); });
+}
+void MatchKitPaletteLiteral(benchmark::State& state) { RunMatch(state, reference::LiteralMatchKitPalette); }
 
 // The "Existing FSH Palette" step with a random kit palette already read.
 struct KitColours {
@@ -184,8 +175,6 @@ BENCHMARK(KitPaletteStep)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark:
     ->UseRealTime();
 BENCHMARK(MatchKitPaletteLiteral)->Arg(Large)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MatchKitPaletteProduct)->Arg(Large)->Repetitions(Repetitions)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PixelCopy)->Arg(Small)->Arg(Large)->Repetitions(Repetitions)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(LatticeReductionLiteral)->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond)

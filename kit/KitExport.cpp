@@ -42,8 +42,9 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   TMemoryStream headers;
   WriteBitmapHeaders(image, headers);
   job.Preview.SetPixelFormat(pf8bit);
-  job.Preview.LoadFromMemory(headers.Memory(), std::size_t(headers.Size()), image.Pixels.get(),
-                             image.Pixels ? image.InfoHeader.biSizeImage : 0);
+  const auto load = job.PreviewShown ? &TBitmap::LoadFromMemory : &TBitmap::LoadFromMemoryInPlace;
+  (job.Preview.*load)(headers.Memory(), std::size_t(headers.Size()), image.Pixels.get(),
+                      image.Pixels ? image.InfoHeader.biSizeImage : 0);
   if (job.PreviewChanged) job.PreviewChanged();
 }
 

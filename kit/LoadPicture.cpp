@@ -22,7 +22,7 @@ void ClearPreview(TBitmap& preview) {
 
 }  // namespace
 
-Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName) {
+Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName, PreviewUse use) {
   ReleasePixels(image);
   const BITMAPFILEHEADER fileHeader = image.FileHeader;
   const BITMAPINFOHEADER infoHeader = image.InfoHeader;
@@ -36,12 +36,21 @@ Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileNam
     ClearPreview(preview);  // a damaged file is shown as nothing, and said to be damaged
     return read;
   }
+
   try {
+    // One the export alone sees reads the working image's rows where they lie.
+    const auto load = use == PreviewUse::Shown ? &TBitmap::LoadFromMemory : &TBitmap::LoadFromMemoryInPlace;
     if (PreviewFromMemory(image, head))
-      preview.LoadFromMemory(head.data(), head.size(), image.Pixels.get(), image.InfoHeader.biSizeImage);
+      (preview.*load)(head.data(), head.size(), image.Pixels.get(), image.InfoHeader.biSizeImage);
     else
       preview.LoadFromFile(fileName);
   } catch (...) {
+    // Where no decoder shows other pictures (the page, the Windows build), a BMP of another
+    // depth is still told why it cannot be exported.
+    if (read.Kind == OutcomeKind::NotEightBit && !HasPictureDecoder()) {
+      ClearPreview(preview);
+      return read;
+    }
     // What the window shows and what it would export agree: nothing, and the working image
     // keeps what it held before, as if the file had never been read.
     ReleasePixels(image);

@@ -33,16 +33,6 @@ void Fail(Console& console, const std::string& subject, const std::string& text)
   console.failed = true;
 }
 
-MessagesAbout::MessagesAbout(Console& console, std::string subject) {
-  previous_ = SetMessageBoxHandler([this, &console, subject](const std::string& text, const std::string&, unsigned) {
-    ++shown_;
-    Fail(console, subject, text);
-    return IDOK;
-  });
-}
-
-MessagesAbout::~MessagesAbout() { SetMessageBoxHandler(std::move(previous_)); }
-
 QStringList KitImageChoices() {
   QStringList names;
   for (const std::string_view name : KitImageNames) names << QString::fromLatin1(name.data(), qsizetype(name.size()));

@@ -35,21 +35,6 @@ struct Console {
 void Fail(Console& console, const std::string& subject, const std::string& text);
 int Status(const Console& console);
 
-// While it lives, the messages that the window's shared steps show in message boxes (the
-// load's refusals) go to standard error as failures of subject.
-class MessagesAbout {
-public:
-  MessagesAbout(Console& console, std::string subject);
-  ~MessagesAbout();
-  MessagesAbout(const MessagesAbout&) = delete;
-  MessagesAbout& operator=(const MessagesAbout&) = delete;
-  int Shown() const { return shown_; }
-
-private:
-  int shown_ = 0;
-  MessageBoxHandler previous_;
-};
-
 // The image names as the options take them: front, back, sleeve.
 QStringList KitImageChoices();
 

@@ -61,7 +61,7 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
     converted.close();
     path = converted.fileName().toStdString();
   }
-  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path); });
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
   if (!loaded) Fail(console, file, loaded.Reason);
   return loaded;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <utility>
 #include <tuple>
 
 #include "image/GBitmap.h"
@@ -407,6 +408,50 @@ TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
     ExpectSameAsQt(preview, *qt);
   }
   EXPECT_GE(taken, 17) << "the suite's ten accepted pictures and the seeded ones";
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap that reads its rows where they lie shows what a decoded copy shows, is drawn from
+// alike, and takes a copy of its own before anything changes it: the memory it reads from
+// is never written.
+TEST(InPlace, ReadsLikeACopyAndNeverWritesWhatItReads) {
+  for (const std::int32_t height : {7, -7}) {
+    SCOPED_TRACE(height < 0 ? "top row first" : "bottom row first");
+    testsupport::BmpParts parts = testsupport::Bmp8(13, height);
+    for (std::size_t i = 0; i < parts.pixels.size(); ++i) parts.pixels[i] = std::uint8_t(i * 31);
+    const std::vector<std::uint8_t> bytes = testsupport::BmpBytes(parts);
+    const std::size_t at = PixelsAt(bytes);
+    const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
+    std::vector<std::uint8_t> rows(bytes.begin() + std::ptrdiff_t(at), bytes.end());
+    const std::vector<std::uint8_t> rowsBefore = rows;
+
+    TBitmap copy, inPlace;
+    copy.LoadFromMemory(head.data(), head.size(), rows.data(), rows.size());
+    inPlace.LoadFromMemoryInPlace(head.data(), head.size(), rows.data(), rows.size());
+    ASSERT_EQ(inPlace.Width(), copy.Width());
+    ASSERT_EQ(inPlace.Height(), copy.Height());
+    EXPECT_EQ(inPlace.Palette(), copy.Palette());
+    for (int y = 0; y < copy.Height(); ++y)
+      EXPECT_TRUE(std::equal(copy.ScanLine(y), copy.ScanLine(y) + copy.Width(), std::as_const(inPlace).ScanLine(y)));
+
+    TBitmap fromCopy, fromInPlace;
+    for (TBitmap* level : {&fromCopy, &fromInPlace}) {
+      level->SetWidth(5);
+      level->SetHeight(3);
+      level->SetPixelFormat(pf8bit);
+      level->SetPalette(copy.Palette());
+    }
+    fromCopy.Canvas()->StretchDraw(Rect(0, 0, 5, 3), copy);
+    fromInPlace.Canvas()->StretchDraw(Rect(0, 0, 5, 3), inPlace);
+    for (int y = 0; y < 3; ++y) EXPECT_TRUE(std::equal(fromCopy.ScanLine(y), fromCopy.ScanLine(y) + 5, fromInPlace.ScanLine(y)));
+
+    inPlace.ScanLine(0)[0] ^= 0xFF;  // a change takes a copy first
+    inPlace.SetPixelFormat(pf24bit);
+    EXPECT_EQ(rows, rowsBefore);
+  }
 }
 
 }  // namespace
