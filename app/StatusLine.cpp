@@ -11,9 +11,8 @@ constexpr const char* PixelsText = " pixels";
 constexpr const char* ByText = " x ";
 constexpr const char* NothingLoadedText = "Nothing loaded from ";
 
-// A picture the working image does not take: what it is, then what to do. Behind a
-// 12-byte header the 8-bit reader's view of the fields is not the file's.
-constexpr std::uint32_t OS2HeaderBytes = 12;
+// A picture the working image does not take: what it is, then what to do. Behind an OS/2
+// header the 8-bit reader's view of the fields is not the file's.
 constexpr const char* OS2PictureText = " is an OS/2 BMP: save it as a Windows BMP";
 constexpr const char* RunLengthPictureText = " is run-length compressed: save it uncompressed";
 constexpr const char* CompressedPictureText = " is compressed: save it uncompressed";
@@ -64,7 +63,7 @@ std::string LoadedStatus(const std::string& picture, int width, int height) {
 std::string RefusedPictureStatus(const Outcome& loaded, const BITMAPINFOHEADER& info, const std::string& picture) {
   if (loaded.Kind != OutcomeKind::NotEightBit) return NotLoadedStatus(picture);
   const std::string name = NameOf(picture);
-  if (info.biSize == OS2HeaderBytes) return name + OS2PictureText;
+  if (info.biSize == CoreHeaderBytes) return name + OS2PictureText;
   if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) return name + RunLengthPictureText;
   // Bit fields describe the colours of 16 and 32 bits, and compress nothing.
   const bool bitFields = info.biCompression == BI_BITFIELDS && info.biBitCount != 8;

@@ -26,8 +26,8 @@
 //   };
 //
 // LoadDescription builds the controls, applies the dynamic properties and binds every
-// OnClick/OnCreate/OnClose/OnDropFile name to the listed member of that name; an unknown name, or
-// a member of the other kind, raises Exception. Every handler runs through
+// OnClick/OnCreate/OnClose/OnDropFile name to the listed member of that name; an unknown
+// name, or a member of the other kind, raises Exception. Every handler runs through
 // TApplication::HandleEvent, which shows an escaping exception with ShowException, so no
 // exception crosses Qt's event loop.
 
