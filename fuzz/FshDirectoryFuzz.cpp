@@ -1,20 +1,26 @@
-// Any bytes as a kit file that info reads: the export's checks, the FSH directory as the
-// bytes state it, where it puts the images, and the whole report. Whatever the bytes, the
-// directory holds no more entries than it states or than fit in the file, an entry has its
-// header's fields exactly when that header lies inside the file, and the report counts
-// every slot.
+// Any bytes as a kit file that info reads: unpacked when they are QFS-compressed, then the
+// export's checks, the FSH directory as the kit states it, where it puts the images, and
+// the whole report. Whatever the bytes, the directory holds no more entries than it states
+// or than fit in the kit, an entry has its header's fields exactly when that header lies
+// inside the kit, and the report counts every slot.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "fuzz/Require.h"
 #include "kit/Fsh.h"
 #include "kit/FshDirectory.h"
+#include "kit/KitFile.h"
 #include "kit/KitReport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::uint8_t> kit(data, data + size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t stored) {
+  std::vector<std::uint8_t> kit;
+  std::optional<QfsForm> packed;
+  if (!KitOfStoredBytes({data, data + stored}, kit, packed)) return 0;
+  Require(kit.size() <= std::size_t(KitFileMaxSize), "unpacked past the largest kit");
+  const std::size_t size = kit.size();
   const Outcome usable = CheckKitBytes(kit);
   const KitReport report = InspectKit(kit, usable ? std::string() : usable.Reason);
 
