@@ -1,76 +1,120 @@
 #include "velmora-kit/KitBatch.h"
 
-#include <QFile>
 #include <QTemporaryFile>
 
-#include <new>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "image/GBitmap.h"
 #include "kit/FshDirectory.h"
-#include "kit/ExportSteps.h"
 #include "kit/KitCommit.h"
 #include "kit/KitFile.h"
 #include "kit/KitExport.h"
 #include "kit/LoadPicture.h"
+#include "platform/FileStream.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "velmora-kit/EachKit.h"
+#include "velmora-kit/FileNames.h"
 #include "velmora-kit/GuiModule.h"
-#include "velmora-kit/StopSignals.h"
 
 namespace kitcli {
 
 namespace {
 
+constexpr const char* NotEightBitAdvice = ": save it as an 8-bit uncompressed BMP, or give --convert";
+constexpr const char* NotBmpAdvice = " (it is not a BMP picture; give --convert to take it)";
+
+// The pictures a round has already said it converted, so that each is told once.
+using Told = std::set<std::string>;
+
 // Whether the file is a BMP whose header gives 8 bits and no compression: the only pictures
 // the window exports, which --convert leaves as they are.
 bool IsEightBitUncompressedBmpFile(const std::string& file) {
-  QFile in(QString::fromStdString(file));
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  const QByteArray head = in.read(qint64(BmpHeadBytes));
-  const BmpHeaders headers =
-      ReadBmpHeaders(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()));
+  TFileStream in(file, TFileMode::fmOpenRead);
+  std::uint8_t head[BmpHeadBytes];
+  const std::int64_t got = in.Read(head, std::int64_t(sizeof head));
+  const BmpHeaders headers = ReadBmpHeaders(head, std::size_t(got));
   return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
+}
+
+bool BeginsLikeABmp(const std::string& file) {
+  TFileStream in(file, TFileMode::fmOpenRead);
+  char head[2] = {};
+  return in.Read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+// The window's refusal, and what to do about it on the command line.
+std::string WithAdvice(const Outcome& refused, const std::string& file, bool convert) {
+  if (convert) return refused.Reason;
+  if (refused.Kind == OutcomeKind::NotEightBit) return refused.Reason + NotEightBitAdvice;
+  if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file)) return refused.Reason + NotBmpAdvice;
+  return refused.Reason;
+}
+
+// The picture turned into an 8-bit BMP in converted; false after saying why.
+bool Convert(const std::string& file, QTemporaryFile& converted, Told& told, Console& console) {
+  std::vector<std::uint8_t> picture, bmp;
+  if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
+    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    return false;
+  }
+  std::string why;
+  const GuiServices* gui = Gui(why);
+  int colours = 0;
+  if (!gui) {
+    Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+    return false;
+  }
+  if (!gui->ConvertPicture(picture, file, bmp, colours, why)) {
+    Fail(console, file, why);
+    return false;
+  }
+  if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
+                               qsizetype(bmp.size()) || !converted.flush()) {
+    Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
+    return false;
+  }
+  converted.close();
+  if (told.insert(file).second)
+    Say(console, file + ": converted to 8-bit, " + std::to_string(colours) + (colours == 1 ? " colour" : " colours"));
+  return true;
 }
 
 // Loads afresh, as a new load in the window would, converting first when asked. Not done
 // when it cannot be exported; what the load says goes to standard error about file.
-Outcome Load(const std::string& file, bool convert, GBitmap& image, TBitmap& preview, Console& console) {
+Outcome Load(const std::string& file, bool convert, Told& told, GBitmap& image, TBitmap& preview, Console& console) {
+  // The header's check and the conversion read the file through the engine's stream, which
+  // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmpFile(file)) {
-    std::string why;
-    const GuiServices* gui = Gui(why);
-    std::vector<std::uint8_t> bmp;
-    if (!gui || !gui->ConvertPicture(file, PaletteEntries, bmp, why)) {
-      Fail(console, file, gui ? why : "Cannot convert " + file + ": " + why + ".");
-      return Refused({});
-    }
-    if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
-                                 qsizetype(bmp.size()) || !converted.flush()) {
-      Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
-      return Refused({});
-    }
-    converted.close();
+    if (!Convert(file, converted, told, console)) return Refused({});
     path = converted.fileName().toStdString();
   }
   const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path); });
-  if (!loaded) Fail(console, file, loaded.Reason);
+  if (!loaded)
+    Fail(console, file, WithAdvice(loaded, file, convert));
+  else
+    Note(console, file, "loaded, " + std::to_string(image.InfoHeader.biWidth) + " x " +
+                            std::to_string(std::abs(image.InfoHeader.biHeight)) + ", 8-bit");
   return loaded;
 }
 
-bool ExportKit(const ExportOptions& request, const std::string& name, Console& console) {
+bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
   KitFile kit;
   const Outcome opened = OpenKit(name, KitAccess::Export, kit, {KitLockWaitMilliseconds, [&](const std::string& holder) {
-                                   console.err << Printable(name) << ": waiting for "
-                                               << (holder.empty() ? std::string("another program") : Printable(holder))
-                                               << " to finish with it" << std::endl;
+                                   Tell(console, name + ": waiting for " +
+                                                     (holder.empty() ? std::string("another program") : holder) +
+                                                     " to finish with it");
                                  }});
-  if (!kit.Notice.empty()) console.err << Printable(kit.Notice) << '\n';
+  if (!kit.Notice.empty()) Tell(console, kit.Notice);
   if (!opened) {
     Fail(console, name, KitRefusalText(name, opened.Reason));
     return false;
   }
+  Note(console, name, "opened for export, " + std::to_string(kit.Bytes.size()) + " bytes");
   if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !request.Force) {
     Fail(console, name, "Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
                             " where the fixed layout expects it (see velmora-kit info); give --force to "
@@ -79,43 +123,46 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Console& c
   }
 
   std::vector<std::uint8_t> result = kit.Bytes;
-  const PreparedSteps prepared = PrepareExportSteps(
-      request.Steps, result,
-      [&](const std::string& file, GBitmap& image, TBitmap& preview) { return Load(file, request.Convert, image, preview, console); });
+  const bool failedBefore = console.failed;
+  console.failed = false;
+  const PreparedSteps prepared =
+      PrepareExportSteps(request.Steps, result, [&](const std::string& file, GBitmap& image, TBitmap& preview) {
+        return Load(file, request.Convert, told, image, preview, console);
+      });
+  const bool pictureSaid = console.failed;
+  console.failed = console.failed || failedBefore;
   if (!prepared.Result) {
     // A picture that was refused has said why already; a step that failed says it here.
-    if (prepared.Result.Kind == OutcomeKind::Failed && !prepared.Result.Reason.empty() && !console.failed)
-      Fail(console, prepared.Subject, prepared.Result.Reason);
+    if (!pictureSaid && !prepared.Result.Reason.empty()) Fail(console, prepared.Subject, prepared.Result.Reason);
     Fail(console, name, "Not exported: " + prepared.Subject + " cannot be used.");
     return false;
   }
 
+  const std::int64_t changed = ChangedBytes(kit.Bytes, result);
   if (request.DryRun) {
-    console.out << Printable(name) << ": would write " << prepared.Described << "; " << ChangedBytes(kit.Bytes, result)
-                << " bytes of the file would change" << std::endl;
+    Say(console, name + ": would write " + prepared.Described + "; " + std::to_string(changed) +
+                     " bytes of the file would change");
+    return true;
+  }
+  if (changed == 0) {
+    Say(console, name + ": nothing written: it already holds " + prepared.Described + " as given");
     return true;
   }
   if (const Outcome written = CommitKitWrites(kit, prepared.Writes, result); !written) {
     Fail(console, name, written.Reason);
     return false;
   }
-  console.out << Printable(name) << ": wrote " << prepared.Described << std::endl;
+  Note(console, name, std::to_string(changed) + " bytes changed, put on the disk and read back");
+  Say(console, name + ": wrote " + prepared.Described);
   return true;
 }
 
 }  // namespace
 
 bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console) {
-  bool done = true;
-  for (qsizetype i = 0; i < kits.size(); ++i) {
-    if (StopSignals::Asked()) {
-      for (qsizetype rest = i; rest < kits.size(); ++rest)
-        Fail(console, kits[rest].toStdString(), "Not exported: the command was stopped.");
-      return false;
-    }
-    done = ExportKit(request, kits[i].toStdString(), console) && done;
-  }
-  return done;
+  Told told;
+  return EachKit(kits, {request.DryRun ? "checked (nothing written)" : "exported", "Not exported: the command was stopped."}, console,
+                 [&](const QString& kit) { return ExportKit(request, FileBytes(kit), told, console); });
 }
 
 }  // namespace kitcli

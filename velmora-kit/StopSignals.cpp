@@ -11,6 +11,7 @@ namespace kitcli {
 namespace {
 
 std::atomic<bool> asked{false};
+bool forTheProcess = false;
 int wakeUp[2] = {-1, -1};
 struct sigaction previousInt {}, previousTerm {};
 
@@ -20,16 +21,8 @@ void OnSignal(int) {
   [[maybe_unused]] const ssize_t ignored = ::write(wakeUp[1], &byte, 1);
 }
 
-}  // namespace
-
-StopSignals::StopSignals() {
-  asked = false;
+void Install() {
   if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
-  // A signal of an earlier command in this process must not end this one.
-  char stale[64];
-  if (wakeUp[0] >= 0)
-    while (::read(wakeUp[0], stale, sizeof stale) > 0) {
-    }
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -38,9 +31,29 @@ StopSignals::StopSignals() {
   ::sigaction(SIGTERM, &action, &previousTerm);
 }
 
+}  // namespace
+
+StopSignals::StopSignals() {
+  if (forTheProcess) return;
+  installed_ = true;
+  asked = false;
+  Install();
+  // A signal of an earlier command in this process must not end this one.
+  char stale[64];
+  if (wakeUp[0] >= 0)
+    while (::read(wakeUp[0], stale, sizeof stale) > 0) {
+    }
+}
+
 StopSignals::~StopSignals() {
+  if (!installed_) return;
   ::sigaction(SIGINT, &previousInt, nullptr);
   ::sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+void StopSignals::CatchForTheProcess() {
+  forTheProcess = true;
+  Install();
 }
 
 bool StopSignals::Asked() { return asked; }

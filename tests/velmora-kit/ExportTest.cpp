@@ -124,7 +124,7 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
     const KitRun run = RunKit({"export", "--front", picture.string(), kit.string()});
 
     std::string expected;
-    for (const std::string& text : said) expected += picture.string() + ": " + text + "\n";
+    for (const std::string& text : said) expected += picture.string() + ": " + CommandLineWords(text, picture) + "\n";
     if (!held) {
       ++refused;
       ASSERT_FALSE(said.empty());
@@ -207,8 +207,15 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(kit.string());
 
-    const KitRun dry = RunKit(args);
+    KitRun dry = RunKit(args);
     ASSERT_EQ(dry.status, 0) << Shown(dry);
+    // A converted picture is said to be so first.
+    const std::string converted = (dir / "picture.png").string() + ": converted to 8-bit, 256 colours\n";
+    const bool converts = std::string(c.what) == "a converted picture";
+    if (converts) {
+      ASSERT_TRUE(dry.out.starts_with(converted)) << Shown(dry);
+      dry.out.erase(0, converted.size());
+    }
     EXPECT_EQ(dry.err, "");
     std::smatch match;
     const std::regex line(std::regex_replace(kit.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
@@ -221,7 +228,7 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
     args.erase(args.begin() + 1);
     const KitRun real = RunKit(args);
     ASSERT_EQ(real.status, 0) << Shown(real);
-    EXPECT_EQ(real.out, kit.string() + ": wrote " + c.written + "\n");
+    EXPECT_EQ(real.out, (converts ? converted : "") + kit.string() + ": wrote " + c.written + "\n");
     const std::size_t changed = DifferingBytes(before, testsupport::ReadBytes(kit));
     EXPECT_GT(changed, 0u);
     EXPECT_EQ(std::to_string(changed), match[2].str());
@@ -234,7 +241,8 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
                           (dir / "missing.fsh").string(), kit.string()});
   EXPECT_EQ(run.status, 1) << Shown(run);
   EXPECT_EQ(Lines(run.out).size(), 2u) << Shown(run);
-  EXPECT_EQ(Lines(run.err).size(), 1u) << Shown(run);
+  ASSERT_EQ(Lines(run.err).size(), 2u) << Shown(run);
+  EXPECT_EQ(Lines(run.err)[1], "2 kits checked (nothing written), 1 refused");
   EXPECT_EQ(testsupport::ReadBytes(kit), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.fsh"));
 }
@@ -265,7 +273,8 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
             (std::vector<std::string>{
                 missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
                 shortKit.string() + ": Cannot use " + shortKit.string() +
-                    " as a kit file: the file is 100 bytes long, shorter than a kit file (24216 bytes)."}));
+                    " as a kit file: the file is 100 bytes long, shorter than a kit file (24216 bytes).",
+                "2 kits exported, 2 refused"}));
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(testsupport::ReadBytes(shortKit).size(), 100u);
 
@@ -287,9 +296,11 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
   EXPECT_EQ(picture.out, "");
   EXPECT_EQ(Lines(picture.err),
             (std::vector<std::string>{
-                Good("rgb24.bmp").string() + ": Only 8 bit images.May not work properly",
+                Good("rgb24.bmp").string() + ": Only 8 bit images.May not work properly: save it as an 8-bit "
+                                             "uncompressed BMP, or give --convert",
                 NotExported(third, Good("rgb24.bmp")),
-                missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist."}));
+                missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
+                "0 kits exported, 2 refused"}));
   EXPECT_EQ(testsupport::ReadBytes(third), sample);
 }
 

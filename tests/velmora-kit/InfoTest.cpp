@@ -107,7 +107,8 @@ TEST(Info, TheSampleKitAsItStandsAndUnwritten) {
 }
 
 // A directory that disagrees with the fixed layout is reported at its first slot, in the
-// order of KitLayout; the kit still passes the export's checks.
+// order of KitLayout; the kit passes the export's checks, but export takes it only with
+// --force, and info says so.
 TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
   struct Case {
     const char* what;
@@ -141,11 +142,16 @@ TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
     const KitRun run = RunKit({"info", "--json", kit.string()});
     EXPECT_EQ(run.status, 0) << Shown(run);
     const QJsonObject info = OnlyKit(run);
-    EXPECT_EQ(info["usable"], true);
+    EXPECT_EQ(info["usable"], false);
+    EXPECT_EQ(info["usable_with_force"], true);
+    const std::string problem = std::string("its directory does not put ") + c.slot +
+                                " where the fixed layout expects it; export takes it only with --force";
+    EXPECT_EQ(info["problem"].toString().toStdString(), problem);
     EXPECT_EQ(info["layout_ok"], false);
     EXPECT_EQ(info["misplaced_slot"].toString().toStdString(), c.slot);
 
     const KitRun text = RunKit({"info", kit.string()});
+    EXPECT_TRUE(HasLine(text.out, "  export: only with --force: " + problem)) << text.out;
     EXPECT_NE(text.out.find(std::string("  layout: differs at ") + c.slot + ":"), std::string::npos) << text.out;
     EXPECT_EQ(testsupport::ReadBytes(kit), bytes);
   }
@@ -248,12 +254,16 @@ TEST(Info, FilesThatAnExportCannotUse) {
     EXPECT_EQ(info["usable"], false);
     EXPECT_EQ(info["problem"].toString().toStdString(), c.problem);
     if (c.readable) {
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, "2 kits read\n");
       EXPECT_EQ(info["entries"].toArray().size(), 9);
     } else {
       EXPECT_EQ(run.err.substr(0, kit.string().size() + 9), kit.string() + ": Cannot ") << Shown(run);
-      EXPECT_EQ(Lines(run.err).size(), 1u) << Shown(run);
-      EXPECT_EQ(info["layout_ok"], false);
+      EXPECT_EQ(Lines(run.err).size(), 2u) << Shown(run);
+      EXPECT_EQ(Lines(run.err).back(), "1 kit read, 1 refused") << Shown(run);
+      // Nothing of it is known: the same keys, each null.
+      EXPECT_TRUE(info["layout_ok"].isNull());
+      EXPECT_TRUE(info["entries"].isNull());
+      EXPECT_EQ(info.keys(), kits[0].toObject().keys());
     }
     const KitRun text = RunKit({"info", kit.string()});
     EXPECT_EQ(text.status, c.readable ? 0 : 1) << Shown(text);

@@ -151,10 +151,18 @@ TEST(Watch, AStopDuringARoundOverManyKits) {
   const int status = program.StopWith(SIGTERM);
 
   const std::vector<std::string> out = Lines(program.out.substr(program.out.find("exporting again\n") + 16));
-  const std::vector<std::string> err = Lines(program.err);
+  std::vector<std::string> err = Lines(program.err);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "Stopped watching.");
   const int written = int(out.size()) - 1;
+  // Each round ends with its summary.
+  ASSERT_GE(err.size(), 2u) << program.err;
+  EXPECT_EQ(err.front(), "100 kits exported");
+  EXPECT_EQ(err.back(), std::to_string(written) + (written == 1 ? " kit" : " kits") + " exported" +
+                            (written < Kits ? ", " + std::to_string(Kits - written) + " not begun (the command was stopped)"
+                                            : std::string()));
+  err.erase(err.begin());
+  err.pop_back();
   ASSERT_EQ(written + int(err.size()), Kits) << program.out << program.err;
   for (int i = 0; i < Kits; ++i) {
     SCOPED_TRACE(kits[std::size_t(i)].filename().string());
@@ -203,7 +211,8 @@ TEST(Stop, ABatchEndsAfterTheKitInProgress) {
   EXPECT_EQ(run.status, 1) << Shown(run);
   EXPECT_EQ(run.out, first.string() + ": wrote front (3 levels)\n");
   EXPECT_EQ(run.err, second.string() + ": Not exported: the command was stopped.\n" + third.string() +
-                         ": Not exported: the command was stopped.\n");
+                         ": Not exported: the command was stopped.\n1 kit exported, 2 not begun (the command was "
+                         "stopped)\n");
   EXPECT_EQ(testsupport::ReadBytes(first), testsupport::ReadBytes(alone));
   const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   EXPECT_EQ(testsupport::ReadBytes(second), sample);
