@@ -94,6 +94,16 @@ const std::vector<OptionEntry>& CommonOptions() {
 
 std::vector<std::string> KitImageChoices() { return {KitImageNames.begin(), KitImageNames.end()}; }
 
+const std::vector<ExitMeaning>& ExitMeanings() {
+  static const std::vector<ExitMeaning> meanings = {
+      {ExitDone, "everything asked was done"},
+      {ExitFailed, "a file was refused or failed (the others were still done), or a write to standard output or "
+                   "standard error failed"},
+      {ExitUsage, "the command line is wrong; the usage is on standard error and no file was touched"},
+  };
+  return meanings;
+}
+
 int Status(const Console& console) { return console.failed ? ExitFailed : ExitDone; }
 
 std::string OptionShown(const OptionEntry& option) { return std::string("--") + option.Long; }

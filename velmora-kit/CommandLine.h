@@ -26,6 +26,13 @@ enum ExitStatus {
   ExitUsage = 2,   // the command line itself is wrong
 };
 
+struct ExitMeaning {
+  int Status;
+  const char* Text;
+};
+// What each exit status says, for the manual.
+const std::vector<ExitMeaning>& ExitMeanings();
+
 enum class Verbosity { Quiet, Normal, Verbose };
 
 // Where a command reads and writes, and whether any of its files failed.

@@ -47,13 +47,20 @@ bool Holds(const KitReport& report, std::size_t offset, std::size_t bytes) {
   return std::uint64_t(offset) + bytes <= std::uint64_t(report.Size);
 }
 
-Held WhatTheFileHolds(const KitReport& report) {
+std::uint32_t Field32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+         std::uint32_t(bytes[at + 3]) << 24;
+}
+
+// The header's fields are read here rather than from the directory, which gives none of
+// them for a file shorter than the whole header.
+Held WhatTheFileHolds(const KitReport& report, const std::vector<std::uint8_t>& bytes) {
   Held held;
-  const FshDirectory& d = report.Directory;
-  if (Holds(report, 0, FieldBytes)) held.signature = d.Signature;
-  if (Holds(report, FieldBytes, FieldBytes)) held.statedSize = d.StatedSize;
-  if (Holds(report, 2 * FieldBytes, FieldBytes)) held.statedCount = d.StatedCount;
-  if (Holds(report, 3 * FieldBytes, FieldBytes)) held.tag = d.Tag;
+  const auto text = [&](std::size_t at) { return std::string(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + FieldBytes)); };
+  if (Holds(report, 0, FieldBytes)) held.signature = text(0);
+  if (Holds(report, FieldBytes, FieldBytes)) held.statedSize = Field32(bytes, FieldBytes);
+  if (Holds(report, 2 * FieldBytes, FieldBytes)) held.statedCount = Field32(bytes, 2 * FieldBytes);
+  if (Holds(report, 3 * FieldBytes, FieldBytes)) held.tag = text(3 * FieldBytes);
   held.directory = Holds(report, 0, FshHeaderBytes);
   held.kitRange = Holds(report, std::size_t(KitPaletteOffset), std::size_t(PaletteEntries) * sizeof(RGBQUAD));
   for (std::size_t i = 0; i < KitLayout.size(); ++i) {
@@ -85,7 +92,8 @@ QJsonValue Number(const std::optional<T>& value) {
 }
 
 // Every object has the same keys; a key whose value the file does not hold is null.
-QJsonObject ToJson(const QString& name, const KitReport* report, const Usability& usability) {
+QJsonObject ToJson(const QString& name, const KitReport* report, const std::vector<std::uint8_t>& bytes,
+                   const Usability& usability) {
   QJsonObject object{{"file", name},
                      {"usable", usability.usable},
                      {"usable_with_force", usability.withForce},
@@ -101,7 +109,7 @@ QJsonObject ToJson(const QString& name, const KitReport* report, const Usability
                      {"kit_range", QJsonValue()},
                      {"outside_kit_range", QJsonValue()}};
   if (!report) return object;
-  const Held held = WhatTheFileHolds(*report);
+  const Held held = WhatTheFileHolds(*report, bytes);
   object["size"] = qint64(report->Size);
   object["signature"] = Text(held.signature);
   object["stated_size"] = Number(held.statedSize);
@@ -142,9 +150,10 @@ std::string Field(const std::optional<T>& value) {
   return value ? std::to_string(*value) : "?";
 }
 
-void PrintText(const std::string& file, const KitReport& report, const Usability& usability, Console& console) {
+void PrintText(const std::string& file, const KitReport& report, const std::vector<std::uint8_t>& bytes,
+               const Usability& usability, Console& console) {
   std::ostream& out = console.out;
-  const Held held = WhatTheFileHolds(report);
+  const Held held = WhatTheFileHolds(report, bytes);
   out << Printable(file) << "\n";
   out << "  export: "
       << (usability.usable      ? std::string("usable")
@@ -208,16 +217,16 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
     if (const Outcome opened = OpenKitToLookAt(name, kit, console); !opened) {
       // Still one object per kit, so that a script can pair them with its list.
       if (json)
-        reports.append(ToJson(name, nullptr, {false, false, name == "-" ? KitReadProblem(opened.Reason)
+        reports.append(ToJson(name, nullptr, {}, {false, false, name == "-" ? KitReadProblem(opened.Reason)
                                                                         : UnreadableProblem(file, opened.Reason)}));
       return false;
     }
     const Outcome usable = name == "-" ? CheckKitBytes(kit.Bytes) : CheckKitFile(file);
     const KitReport report = InspectKit(kit.Bytes, usable ? std::string() : usable.Reason);
     if (json)
-      reports.append(ToJson(name, &report, UsabilityOf(report)));
+      reports.append(ToJson(name, &report, kit.Bytes, UsabilityOf(report)));
     else
-      PrintText(file, report, UsabilityOf(report), console);
+      PrintText(file, report, kit.Bytes, UsabilityOf(report), console);
     return true;
   });
   if (json) console.out << PrintableJson(QJsonDocument(reports).toJson(QJsonDocument::Indented).toStdString());
