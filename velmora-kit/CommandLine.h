@@ -41,6 +41,7 @@ struct Console {
   std::ostream& out;
   std::ostream& err;
   int inDescriptor = -1;  // standard input's, read beside the stop signals; -1: read `in`
+  const int* outError = nullptr;  // the system's error number of a failed write to `out`
   Verbosity verbosity = Verbosity::Normal;
   bool dataOnOut = false;  // standard output carries a file: lines about the work go to err
   bool failed = false;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <utility>
 
 namespace kitcli {
 
@@ -21,14 +22,19 @@ void OnSignal(int) {
   [[maybe_unused]] const ssize_t ignored = ::write(wakeUp[1], &byte, 1);
 }
 
-void Install() {
+void Install(bool keepIgnored) {
   if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, &previousInt);
-  ::sigaction(SIGTERM, &action, &previousTerm);
+  for (const auto& [signal, previous] : {std::pair{SIGINT, &previousInt}, std::pair{SIGTERM, &previousTerm}}) {
+    ::sigaction(signal, nullptr, previous);
+    // A program started with the signal ignored (a job in the background of a script) keeps
+    // it so, as its parent asked.
+    if (keepIgnored && previous->sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace
@@ -37,7 +43,7 @@ StopSignals::StopSignals() {
   if (forTheProcess) return;
   installed_ = true;
   asked = false;
-  Install();
+  Install(false);
   // A signal of an earlier command in this process must not end this one.
   char stale[64];
   if (wakeUp[0] >= 0)
@@ -53,7 +59,14 @@ StopSignals::~StopSignals() {
 
 void StopSignals::CatchForTheProcess() {
   forTheProcess = true;
-  Install();
+  Install(true);
+  // A signal that came while the program was starting waited, blocked by whoever started
+  // it: it is taken now, as a stop of the command.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 bool StopSignals::Asked() { return asked; }

@@ -106,10 +106,9 @@ int RunVelmoraKit(const QStringList& arguments, Console& console) {
     console.err << ProgramName << ": " << Printable(raised.Reason) << '\n';
     status = ExitFailed;
   }
-  errno = 0;
   console.out.flush();
   if (!console.out) {
-    const int error = errno;
+    const int error = console.outError ? *console.outError : 0;
     console.err << ProgramName << ": Cannot write to standard output: "
                 << (error ? std::generic_category().message(error) : std::string("the write failed")) << ".\n";
     status = ExitFailed;

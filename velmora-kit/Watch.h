@@ -10,7 +10,7 @@ namespace kitcli {
 // An editor saves in steps (a new file renamed over the old one, or the file set to its
 // size and filled in pieces): a picture is exported once it has kept the same size, time
 // stamps and file for this long, never while it is still changing.
-inline constexpr int WatchSettleMilliseconds = 400;
+inline constexpr int WatchSettleMilliseconds = 500;
 // How often the pictures are looked at, by their names: a picture whose folder was removed
 // and made again is found there as well as one saved in place (the system's notices of
 // changes end with the folder they were given for).

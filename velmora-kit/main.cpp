@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Graphics.h"
+#include "velmora-kit/DescriptorOutput.h"
 #include "velmora-kit/GuiModule.h"
 #include "velmora-kit/Printable.h"
 #include "velmora-kit/StopSignals.h"
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
     gui->StartApplication(argc, argv);
   else
     core = std::make_unique<QCoreApplication>(argc, argv);
-  kitcli::Console console{std::cin, std::cout, std::cerr, STDIN_FILENO};
+  kitcli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+  std::ostream out(&outBuffer);
+  kitcli::Console console{std::cin, out, std::cerr, STDIN_FILENO, outBuffer.ErrorSlot()};
   const int status = kitcli::RunVelmoraKit(kitcli::ArgumentsOf({argv, argv + argc}), console);
   if (gui) gui->StopApplication();
   return status;
