@@ -133,8 +133,8 @@ std::string WriteBenchKit() {
   return path.string();
 }
 
-template <bool (*Match)(GBitmap&, const std::string&)>
-void RunMatch(benchmark::State& state) {
+template <class Match>
+void RunMatch(benchmark::State& state, Match match) {
   const int side = static_cast<int>(state.range(0));
   const Picture& picture = SeededPicture(side);
   const std::string kit = WriteBenchKit();
@@ -143,14 +143,16 @@ void RunMatch(benchmark::State& state) {
     state.PauseTiming();
     Load(picture, side, image);
     state.ResumeTiming();
-    if (!Match(image, kit)) state.SkipWithError("the kit file could not be read");
+    if (!match(image, kit)) state.SkipWithError("the kit file could not be read");
   }
   std::filesystem::remove(kit);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
-void MatchKitPaletteProduct(benchmark::State& state) { RunMatch<MatchKitPalette>(state); }
-void MatchKitPaletteLiteral(benchmark::State& state) { RunMatch<reference::LiteralMatchKitPalette>(state); }
+void MatchKitPaletteProduct(benchmark::State& state) {
+  RunMatch(state, [](GBitmap& image, const std::string& kit) { return MatchKitPalette(image, kit).Ok(); });
+}
+void MatchKitPaletteLiteral(benchmark::State& state) { RunMatch(state, reference::LiteralMatchKitPalette); }
 
 // The "Existing FSH Palette" step with a random kit palette already read.
 struct KitColours {

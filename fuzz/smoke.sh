@@ -8,16 +8,19 @@ cd "$(dirname "$0")/.."
 
 fixtures=${FIXTURES:-../shared/fixtures}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder
+cmake --build --preset fuzz --target fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 
-seeds=(fuzz/seeds)
-for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
-declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=2000 [fuzz_preview_decoder]=3000)
-for t in fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder; do
+bmp_seeds=(fuzz/seeds)
+for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && bmp_seeds+=("$d"); done
+declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=2000 [fuzz_preview_decoder]=3000
+                 [fuzz_qfs]=100000)
+for t in fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs; do
+  seeds=("${bmp_seeds[@]}")
+  [[ $t == fuzz_qfs ]] && seeds=(fuzz/seeds/qfs)
   work=build/fuzz/smoke/$t
   rm -rf "$work" && mkdir -p "$work/corpus"
   echo "== fuzz smoke: $t, ${runs[$t]} runs =="

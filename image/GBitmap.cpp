@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/FileStream.h"
+#include "platform/LargeBuffers.h"
 #include "platform/Seams.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -87,6 +88,7 @@ ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eig
 
   std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[count ? count : 1]);
   if (!pixels) return {ReadOutcome::Damaged, "there is not enough memory for its pixels"};
+  AdviseWholeUse(pixels.get(), count);
   if (readAt(start, pixels.get(), count) != count)
     return {ReadOutcome::Damaged, "its pixel data could not be read"};
   info.biSizeImage = static_cast<std::uint32_t>(count);

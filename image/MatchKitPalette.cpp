@@ -1,19 +1,20 @@
 #include "image/MatchKitPalette.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "image/KitRange.h"
 #include "image/PaletteColour.h"
 #include "image/PixelValues.h"
+#include "platform/FileStream.h"
 
-bool ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[PaletteEntries]) {
+Outcome ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[PaletteEntries]) {
   static_assert(sizeof kitPalette == KitPaletteBytes);
-  std::ifstream file(kitFileName, std::ios::binary);
-  if (!file) return false;
-  file.seekg(KitPaletteOffset);
-  file.read(reinterpret_cast<char*>(kitPalette), KitPaletteBytes);
-  return file.gcount() == KitPaletteBytes;
+  TFileStream file(kitFileName, TFileMode::fmOpenRead);
+  file.Seek(KitPaletteOffset, TSeekOrigin::soBeginning);
+  const std::int64_t read = file.Read(kitPalette, KitPaletteBytes);
+  if (!file.Ok()) return Failed(file.ErrorText());
+  if (read != KitPaletteBytes) return Refused("the file ends inside the kit palette");
+  return Done();
 }
 
 void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]) {
@@ -32,9 +33,9 @@ void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]
   std::memcpy(image.Palette, kitPalette, PaletteBytes);
 }
 
-bool MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
+Outcome MatchKitPalette(GBitmap& image, const std::string& kitFileName) {
   RGBQUAD kitPalette[PaletteEntries];
-  if (!ReadKitPalette(kitFileName, kitPalette)) return false;
+  if (Outcome read = ReadKitPalette(kitFileName, kitPalette); !read) return read;
   MatchKitPalette(image, kitPalette);
-  return true;
+  return Done();
 }

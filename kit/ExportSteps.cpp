@@ -1,5 +1,7 @@
 #include "kit/ExportSteps.h"
 
+#include <algorithm>
+
 std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
   std::vector<ExportStep> steps;
   if (request.OwnPalette) steps.push_back({*request.OwnPalette, PaletteSource::BmpPalette});
@@ -7,6 +9,21 @@ std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
     if (!request.Pictures[std::size_t(t)].empty() && KitImageType(t) != request.OwnPalette)
       steps.push_back({KitImageType(t), PaletteSource::ExistingFshPalette});
   return steps;
+}
+
+std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit) {
+  std::vector<KitImageType> recoloured;
+  if (!request.OwnPalette) return recoloured;
+  for (int t = 0; t < int(request.Pictures.size()); ++t) {
+    if (!request.Pictures[std::size_t(t)].empty()) continue;
+    bool usesRange = false;
+    for (const KitSlot& slot : KitSlots(KitImageType(t))) {
+      const std::vector<std::uint8_t> pixels = KitSlotBytes(kit, slot);
+      usesRange = usesRange || std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v >= KitRangeStart; });
+    }
+    if (usesRange) recoloured.push_back(KitImageType(t));
+  }
+  return recoloured;
 }
 
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
@@ -17,9 +34,10 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
     GBitmap image;
     TBitmap preview;
     prepared.Subject = file;
-    prepared.Result = Guarded([&] { return load(file, image, preview); });
+    prepared.Result = Guarded([&] { return load(file, step.Source, image, preview); });
     if (!prepared.Result) return prepared;
-    KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {}};
+    KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {},
+                     request.Choices, false};
     KitExportPlan plan;
     prepared.Result = Guarded([&] { plan = PrepareKitExport(job, kit); });
     if (!prepared.Result) return prepared;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
@@ -19,6 +20,7 @@
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
+  ColourChoices Choices{};                 // the window's colour step unless asked
 };
 
 struct ExportStep {
@@ -29,8 +31,10 @@ struct ExportStep {
 std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 
 // Loads a picture as the window's load does, into a working image without pixels and a
-// preview; not done when the picture cannot be exported.
-using PictureLoader = std::function<Outcome(const std::string& file, GBitmap& image, TBitmap& preview)>;
+// preview that nobody sees (LoadPicture's PreviewUse::ForExport will do), for a step with the
+// palette source; not done when it cannot be exported.
+using PictureLoader =
+    std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
 
 struct PreparedSteps {
   Outcome Result;       // not done: nothing may be written
@@ -38,6 +42,11 @@ struct PreparedSteps {
   std::vector<KitRange> Writes;
   std::string Described;  // "palette and front (3 levels), back (3 levels)"
 };
+
+// With a picture's own colours the kit palette changes, and so does the look of every other
+// image whose pixels use the kit range: those of them that the request does not export, in
+// the kit as the export found it.
+std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit);
 
 // Runs every step of the request on kit, the kit's bytes, which end as the steps leave
 // them; stops at the first picture that cannot be loaded or exported.

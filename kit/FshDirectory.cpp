@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 namespace {
 
 std::uint32_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[at + std::size_t(i)];
-  return value;
+  return ReadLittle(bytes.data(), bytes.size(), at, count);
 }
 
 std::string Chars(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count) {

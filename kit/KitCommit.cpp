@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KitJournal.h"
+#include "kit/Qfs.h"
 #include "platform/FileStream.h"
 
 namespace {
@@ -53,6 +54,9 @@ Outcome MakeJournal(const std::string& name, const KitJournal& journal) {
   return Done();
 }
 
+Outcome CommitStored(KitFile& kit, const std::vector<KitRange>& writes, const std::vector<std::uint8_t>& expected,
+                     const std::vector<std::uint8_t>& kitBytes);
+
 // Takes back what the export wrote after why stopped it, and says what the file holds.
 Outcome TakeBack(KitFile& kit, const KitJournal& journal, const std::string& journalName, const std::string& why) {
   TFileStream& file = *kit.File;
@@ -68,9 +72,9 @@ Outcome TakeBack(KitFile& kit, const KitJournal& journal, const std::string& jou
                                       journalName + ", and Velmora puts them back when it next opens the kit."};
   RemoveFile(journalName);
   SyncFolderOf(journalName);
-  if (taken.Kit == kit.Bytes) return Failed(CouldNotWrite(kit.Name, why) + " " + LeftAsItWasText);
+  if (taken.Kit == kit.Stored) return Failed(CouldNotWrite(kit.Name, why) + " " + LeftAsItWasText);
   return Failed(CouldNotWrite(kit.Name, why) + " Velmora took back what it had written, but " +
-                std::to_string(ChangedBytes(kit.Bytes, taken.Kit)) +
+                std::to_string(ChangedBytes(kit.Stored, taken.Kit)) +
                 " bytes of the file differ from what the export found: another program changed them meanwhile.");
 }
 
@@ -80,13 +84,30 @@ Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const
   TFileStream& file = *kit.File;
   // Nothing is written into a file that is no longer the one the export worked from.
   std::vector<std::uint8_t> current;
-  if (Outcome read = ReadAll(file, kit.Bytes.size(), current); !read)
+  if (Outcome read = ReadAll(file, kit.Stored.size(), current); !read)
     return Failed(CouldNotWrite(kit.Name, read.Reason) + " " + NothingWrittenText);
-  if (current != kit.Bytes) return Failed(CouldNotWrite(kit.Name, ChangedMeanwhileText) + " " + NothingWrittenText);
+  if (current != kit.Stored) return Failed(CouldNotWrite(kit.Name, ChangedMeanwhileText) + " " + NothingWrittenText);
   if (!file.StillNamed()) return Failed(CouldNotWrite(kit.Name, MovedMeanwhileText) + " " + NothingWrittenText);
   if (expected == kit.Bytes) return Done();
 
-  const KitJournal journal = MakeKitJournal(kit.Bytes, expected, writes);
+  // A compressed kit is written whole, packed again as it was found.
+  std::vector<std::uint8_t> stored = expected;
+  std::vector<KitRange> storedWrites = writes;
+  if (kit.Packed) {
+    if (Outcome packed = QfsPack(expected, *kit.Packed, stored); !packed)
+      return Failed(CouldNotWrite(kit.Name, "it cannot be compressed again as it was found (" + packed.Reason + ")") +
+                    " " + NothingWrittenText);
+    storedWrites = {KitRange{0, stored}};
+  }
+  return CommitStored(kit, storedWrites, stored, expected);
+}
+
+namespace {
+
+Outcome CommitStored(KitFile& kit, const std::vector<KitRange>& writes, const std::vector<std::uint8_t>& expected,
+                     const std::vector<std::uint8_t>& kitBytes) {
+  TFileStream& file = *kit.File;
+  const KitJournal journal = MakeKitJournal(kit.Stored, expected, writes);
   const std::string journalName = KitJournalName(kit.Name);
   if (Outcome made = MakeJournal(journalName, journal); !made)
     return Failed(CouldNotWrite(kit.Name, "its journal " + journalName + " cannot be made (" + made.Reason + ")") + " " +
@@ -96,7 +117,7 @@ Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const
     file.Seek(range.Offset, TSeekOrigin::soBeginning);
     file.Write(range.Bytes.data(), std::int64_t(range.Bytes.size()));
   }
-  if (expected.size() != current.size()) file.SetSize(std::int64_t(expected.size()));
+  if (expected.size() != kit.Stored.size()) file.SetSize(std::int64_t(expected.size()));
   if (!file.Sync()) return TakeBack(kit, journal, journalName, file.ErrorText());
   std::vector<std::uint8_t> found;
   if (Outcome read = ReadAll(file, expected.size(), found); !read) return TakeBack(kit, journal, journalName, read.Reason);
@@ -106,9 +127,12 @@ Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const
   if (Outcome removed = RemoveFile(journalName); !removed)
     return TakeBack(kit, journal, journalName, "its journal " + journalName + " cannot be removed (" + removed.Reason + ")");
   SyncFolderOf(journalName);
-  kit.Bytes = expected;
+  kit.Stored = expected;
+  kit.Bytes = kitBytes;
   return Done();
 }
+
+}  // namespace
 
 std::int64_t ChangedBytes(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) {
   const std::size_t common = std::min(before.size(), after.size());

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/ColourStep.h"
+#include "image/ColourChoices.h"
 #include "kit/MipLevel.h"
 #include "platform/Stream.h"
 
@@ -31,9 +31,9 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::ExistingFshPalette)) {
     RGBQUAD kitPalette[PaletteEntries];
     CopyKitPalette(kit, kitPalette);
-    KitPaletteColourStep(image, kitPalette);
+    KitPaletteColourStep(image, kitPalette, job.Choices);
   } else {
-    OwnPaletteColourStep(image);
+    OwnPaletteColourStep(image, job.Choices);
   }
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
 
@@ -42,8 +42,9 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   TMemoryStream headers;
   WriteBitmapHeaders(image, headers);
   job.Preview.SetPixelFormat(pf8bit);
-  job.Preview.LoadFromMemory(headers.Memory(), std::size_t(headers.Size()), image.Pixels.get(),
-                             image.Pixels ? image.InfoHeader.biSizeImage : 0);
+  const auto load = job.PreviewShown ? &TBitmap::LoadFromMemory : &TBitmap::LoadFromMemoryInPlace;
+  (job.Preview.*load)(headers.Memory(), std::size_t(headers.Size()), image.Pixels.get(),
+                      image.Pixels ? image.InfoHeader.biSizeImage : 0);
   if (job.PreviewChanged) job.PreviewChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "platform/Graphics.h"
@@ -31,6 +32,10 @@ struct KitExportJob {
   std::function<int()> ImageTypeIndex;      // a KitImageType, or any other value for none
   std::function<void(bool)> ShowNotice;     // "Processing ..." on and off; may be empty
   std::function<void()> PreviewChanged;     // repaint at once; may be empty
+  ColourChoices Choices{};                  // the window's own colour step unless asked
+  // False where nobody sees the preview: it is only scaled into the levels, and reads the
+  // processed pixels where they lie in the working image instead of a copy of them.
+  bool PreviewShown = true;
 };
 
 // What an export writes: the ranges of the kit writer's calls, in order.

@@ -80,8 +80,21 @@ bool Exists(const std::string& name) {
 
 }  // namespace
 
+Outcome KitOfStoredBytes(const std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& kit,
+                         std::optional<QfsForm>& packed) {
+  packed.reset();
+  if (!IsQfs(stored)) {
+    kit = stored;
+    return Done();
+  }
+  QfsForm form;
+  if (Outcome unpacked = QfsUnpack(stored, KitFileMaxSize, kit, form); !unpacked) return unpacked;
+  packed = form;
+  return Done();
+}
+
 Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const KitLockWait& wait) {
-  kit = KitFile{name, nullptr, {}, {}};
+  kit = KitFile{name, nullptr, {}, {}, {}, {}};
   if (Outcome opened = OpenChecked(name, access, kit.File); !opened) return opened;
   const TFileLock kind = access == KitAccess::Export ? TFileLock::Exclusive : TFileLock::Shared;
   if (Outcome locked = Lock(*kit.File, kind, wait); !locked) return locked;
@@ -105,11 +118,12 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
 
   const std::int64_t size = kit.File->Size();
   if (size > KitFileMaxSize) return CheckKitContent(size, {});
-  kit.Bytes.resize(std::size_t(size));
+  kit.Stored.resize(std::size_t(size));
   kit.File->Seek(0, TSeekOrigin::soBeginning);
-  kit.Bytes.resize(std::size_t(kit.File->Read(kit.Bytes.data(), size)));
+  kit.Stored.resize(std::size_t(kit.File->Read(kit.Stored.data(), size)));
   if (!kit.File->Ok())
     return access == KitAccess::Export ? Refused(KitReadProblem(kit.File->ErrorText())) : Failed(kit.File->ErrorText());
+  if (Outcome unpacked = KitOfStoredBytes(kit.Stored, kit.Bytes, kit.Packed); !unpacked) return unpacked;
   if (access == KitAccess::Export)
     if (Outcome content = CheckKitBytes(kit.Bytes); !content) return content;
   return Done();
@@ -118,8 +132,12 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
 Outcome CheckKitFile(const std::string& name) {
   std::unique_ptr<TFileStream> file;
   if (Outcome opened = OpenChecked(name, KitAccess::Export, file); !opened) return opened;
-  std::string head(KitSignature.size(), '\0');
-  head.resize(std::size_t(file->Read(head.data(), std::int64_t(head.size()))));
+  const std::int64_t size = file->Size();
+  if (size > KitFileMaxSize) return CheckKitContent(size, {});
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(size)), bytes;
+  stored.resize(std::size_t(file->Read(stored.data(), size)));
   if (!file->Ok()) return Refused(KitReadProblem(file->ErrorText()));
-  return CheckKitContent(file->Size(), head);
+  std::optional<QfsForm> packed;
+  if (Outcome unpacked = KitOfStoredBytes(stored, bytes, packed); !unpacked) return unpacked;
+  return CheckKitBytes(bytes);
 }

@@ -6,16 +6,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/Qfs.h"
 #include "platform/FileStream.h"
 #include "platform/Outcome.h"
 
 struct KitFile {
   std::string Name;
   std::unique_ptr<TFileStream> File;  // open and locked until the command is done with it
-  std::vector<std::uint8_t> Bytes;    // as read
+  std::vector<std::uint8_t> Stored;   // the file's bytes as read
+  std::vector<std::uint8_t> Bytes;    // the kit itself: the same, or unpacked from them
+  std::optional<QfsForm> Packed;      // the form of a QFS-compressed file, to pack it so again
   std::string Notice;                 // what was put back from a stopped export, for the user
 };
 
@@ -36,12 +40,17 @@ struct KitLockWait {
 };
 
 // Opens and locks the kit, puts back what a stopped export left half written (saying so in
-// Notice), and reads it whole. To export, the file must exist, be a regular file, open for
-// reading and writing, hold every slot and begin with the FSH signature; to look, it must
-// open for reading. Not done: refused, with the problem in the words of the export's checks,
-// or failed, with the system's reason.
+// Notice), and reads it whole, unpacking a QFS-compressed one. To export, the file must
+// exist, be a regular file, open for reading and writing, and the kit hold every slot and
+// begin with the FSH signature; to look, it must open for reading. Not done: refused, with
+// the problem in the words of the export's checks, or failed, with the system's reason.
 Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const KitLockWait& wait = {});
 
 // The export's checks of a kit file by its name, opening it without changing it: what
 // OpenKit would refuse for an export.
 Outcome CheckKitFile(const std::string& name);
+
+// The kit in a file's bytes: the bytes themselves, or unpacked when they are QFS-compressed
+// (with the form in packed); refused when the compressed data is damaged.
+Outcome KitOfStoredBytes(const std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& kit,
+                         std::optional<QfsForm>& packed);

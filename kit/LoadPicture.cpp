@@ -22,7 +22,7 @@ void ClearPreview(TBitmap& preview) {
 
 }  // namespace
 
-Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName) {
+Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName, PreviewUse use) {
   ReleasePixels(image);
   const BITMAPFILEHEADER fileHeader = image.FileHeader;
   const BITMAPINFOHEADER infoHeader = image.InfoHeader;
@@ -36,9 +36,12 @@ Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileNam
     ClearPreview(preview);  // a damaged file is shown as nothing, and said to be damaged
     return read;
   }
+
   try {
+    // One the export alone sees reads the working image's rows where they lie.
+    const auto load = use == PreviewUse::Shown ? &TBitmap::LoadFromMemory : &TBitmap::LoadFromMemoryInPlace;
     if (PreviewFromMemory(image, head))
-      preview.LoadFromMemory(head.data(), head.size(), image.Pixels.get(), image.InfoHeader.biSizeImage);
+      (preview.*load)(head.data(), head.size(), image.Pixels.get(), image.InfoHeader.biSizeImage);
     else
       preview.LoadFromFile(fileName);
   } catch (...) {

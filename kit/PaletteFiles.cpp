@@ -2,12 +2,39 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include "image/KitRange.h"
 
 namespace {
 
 constexpr int GimpColumns = 16;
+constexpr std::string_view GimpHeader = "GIMP Palette";
+constexpr std::string_view JascHeader = "JASC-PAL";
+constexpr std::string_view JascVersion = "0100";
+
+// The lines of text, without their ends (LF or CR LF).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// "r g b" at the start of line, each 0 to 255; anything may follow (GIMP's name).
+bool ReadColour(const std::string& line, RGBQUAD& colour) {
+  std::istringstream in(line);
+  int red = -1, green = -1, blue = -1;
+  if (!(in >> red >> green >> blue)) return false;
+  if (red < 0 || red > 255 || green < 0 || green > 255 || blue < 0 || blue > 255) return false;
+  colour = {std::uint8_t(blue), std::uint8_t(green), std::uint8_t(red), 0};
+  return true;
+}
+
+Outcome NoColour(std::size_t line) { return Refused("line " + std::to_string(line) + " is not a colour (red green blue, 0 to 255)"); }
 
 bool InKitRange(int entry) { return entry >= KitRangeStart; }
 
@@ -36,4 +63,59 @@ std::string JascPaletteText(const std::string&, const RGBQUAD (&palette)[Palette
   for (const RGBQUAD& colour : palette)
     out << int(colour.rgbRed) << ' ' << int(colour.rgbGreen) << ' ' << int(colour.rgbBlue) << "\r\n";
   return out.str();
+}
+
+Outcome ReadPaletteText(const std::string& text, std::vector<RGBQUAD>& colours) {
+  colours.clear();
+  const std::vector<std::string> lines = Lines(text);
+  if (!lines.empty() && lines[0].starts_with(GimpHeader)) {
+    // Name:, Columns: and # lines are no colours; every other line that is not empty is one.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.empty() || line[0] == '#' || line.starts_with("Name:") || line.starts_with("Columns:")) continue;
+      RGBQUAD colour;
+      if (!ReadColour(line, colour)) return NoColour(i + 1);
+      colours.push_back(colour);
+    }
+    return Done();
+  }
+  if (lines.size() >= 3 && lines[0] == JascHeader && lines[1] == JascVersion) {
+    std::size_t count = 0;
+    std::istringstream in(lines[2]);
+    if (!(in >> count) || count > lines.size() - 3)
+      return Refused("line 3 does not give the number of colours that follow");
+    for (std::size_t i = 0; i < count; ++i) {
+      RGBQUAD colour;
+      if (!ReadColour(lines[3 + i], colour)) return NoColour(4 + i);
+      colours.push_back(colour);
+    }
+    return Done();
+  }
+  return Refused("it is neither a GIMP palette (\"" + std::string(GimpHeader) + "\") nor a JASC palette (\"" +
+                 std::string(JascHeader) + "\")");
+}
+
+Outcome KitRangeColours(const std::vector<RGBQUAD>& colours, std::vector<RGBQUAD>& range) {
+  if (colours.size() == std::size_t(PaletteEntries)) {
+    range.assign(colours.begin() + KitRangeStart, colours.end());
+    return Done();
+  }
+  if (colours.size() == std::size_t(KitRangeEntries)) {
+    range = colours;
+    return Done();
+  }
+  return Refused("it holds " + std::to_string(colours.size()) + " colours; a kit palette takes " +
+                 std::to_string(PaletteEntries) + " (entries " + std::to_string(KitRangeStart) + " to " +
+                 std::to_string(PaletteEntries - 1) + " are used) or the kit range's " + std::to_string(KitRangeEntries));
+}
+
+KitRange KitRangeWrite(const std::vector<std::uint8_t>& kit, const std::vector<RGBQUAD>& range, int firstEntry) {
+  RGBQUAD palette[PaletteEntries];
+  CopyKitPalette(kit, palette);
+  KitRange write{KitPaletteOffset + firstEntry * std::int32_t(sizeof(RGBQUAD)), {}};
+  for (std::size_t i = 0; i < range.size() && firstEntry + int(i) < PaletteEntries; ++i) {
+    const RGBQUAD& entry = palette[firstEntry + int(i)];
+    write.Bytes.insert(write.Bytes.end(), {range[i].rgbBlue, range[i].rgbGreen, range[i].rgbRed, entry.rgbReserved});
+  }
+  return write;
 }

@@ -62,7 +62,7 @@ inline constexpr std::uint32_t FileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 1
 // An OS/2 1.x information header, with 16-bit width and height and no compression field.
 inline constexpr std::uint32_t CoreHeaderBytes = 12;
 // Bit fields sit at byte 54, behind a 40-byte header or inside a larger one.
-inline constexpr std::size_t BitFieldsOffset = 54;
+inline constexpr std::size_t BitFieldsOffset = FileHeaderBytes + InfoHeaderBytes;
 // The first bytes of a file that tell everything the headers say: up to the three masks.
 inline constexpr std::size_t BmpHeadBytes = BitFieldsOffset + 12;
 

@@ -10,6 +10,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/FileStream.h"
+#include "platform/LargeBuffers.h"
 #include "platform/NearestColour.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -107,7 +108,7 @@ std::int64_t TPictureSource::Read(std::int64_t at, void* buffer, std::int64_t co
 // Decodes BMP data into a bitmap: the common 8-bit picture itself, anything else through the
 // installed picture decoder.
 struct TBitmapLoader {
-  static void Load(const TPictureSource& source, TBitmap& target) {
+  static void Load(const TPictureSource& source, TBitmap& target, bool inPlace = false) {
     std::uint8_t head[BmpHeadBytes] = {};
     const std::size_t headBytes = std::size_t(source.Read(0, head, BmpHeadBytes));
     const BmpHeaders headers = ReadBmpHeaders(head, headBytes);
@@ -115,7 +116,7 @@ struct TBitmapLoader {
     if (!headers.Signature) throw Exception(InvalidBitmapText);
     if (!PixelDataFits(headers, headBytes, source.Size())) throw Exception(InvalidBitmapText);
     RefuseOversized(headers, headBytes);
-    if (LoadPlainEightBit(source, headers, headBytes, target)) return;
+    if (LoadPlainEightBit(source, headers, headBytes, target, inPlace)) return;
     const TPictureDecoder& decoder = DecoderSlot();
     if (!decoder) throw Exception(InvalidBitmapText);
     decoder(source, target);
@@ -126,9 +127,9 @@ struct TBitmapLoader {
   // same size and kind, from memory, the rows are written in place, since nothing can fail
   // by then. False, having read nothing, for any other file.
   static bool LoadPlainEightBit(const TPictureSource& source, const BmpHeaders& headers, std::size_t headBytes,
-                                TBitmap& target) {
+                                TBitmap& target, bool readInPlace) {
     const BITMAPINFOHEADER& info = headers.Info;
-    if (headBytes < BmpHeadBytes || !headers.Signature) return false;
+    if (headBytes < PaletteOffset || !headers.Signature) return false;  // both headers whole
     const std::int32_t width = info.biWidth;
     const std::int32_t height = info.biHeight;
     const std::uint32_t entries = info.biClrUsed == 0 ? PaletteSize : info.biClrUsed;
@@ -157,9 +158,21 @@ struct TBitmapLoader {
     const auto fileRow = [&](int y) { return height < 0 ? y : rows - 1 - y; };
     const std::size_t count = std::size_t(width) * std::size_t(rows);
     if (const std::uint8_t* from = source.Direct(pixelsAt, std::int64_t(rowBytes) * rows)) {
-      const bool inPlace = target.format_ == pf8bit && target.width_ == width && target.height_ == rows;
+      if (readInPlace) {
+        target.width_ = width;
+        target.height_ = rows;
+        target.format_ = pf8bit;
+        target.palette_ = palette;
+        target.pixels_ = {};
+        target.rows_ = from + std::size_t(fileRow(0)) * rowBytes;
+        target.rowStep_ = height < 0 ? std::ptrdiff_t(rowBytes) : -std::ptrdiff_t(rowBytes);
+        target.Changed();
+        return true;
+      }
+      const bool inPlace =
+          target.format_ == pf8bit && target.width_ == width && target.height_ == rows && !target.rows_;
       std::vector<std::uint8_t> fresh;
-      if (!inPlace) fresh.resize(count);
+      if (!inPlace) fresh = WholeUseBytes(count);
       std::uint8_t* to = inPlace ? target.pixels_.data() : fresh.data();
       for (int y = 0; y < rows; ++y)
         std::memcpy(to + std::size_t(y) * std::size_t(width), from + std::size_t(fileRow(y)) * rowBytes,
@@ -174,7 +187,7 @@ struct TBitmapLoader {
     }
 
     // From a file: a block of rows at a time through a small buffer.
-    std::vector<std::uint8_t> pixels(count);
+    std::vector<std::uint8_t> pixels = WholeUseBytes(count);
     const int blockRows = int(std::max<std::size_t>(1, ReadBlockBytes / rowBytes));
     std::vector<std::uint8_t> block(std::size_t(std::min(blockRows, rows)) * rowBytes);
     for (int first = 0; first < rows; first += blockRows) {
@@ -227,10 +240,26 @@ void TBitmap::Changed() {
   if (onChange_) onChange_();
 }
 
+const std::uint8_t* TBitmap::Row(int y) const {
+  if (rows_) return rows_ + std::ptrdiff_t(y) * rowStep_;
+  return pixels_.data() + std::size_t(y) * width_ * BytesPerPixel();
+}
+
+void TBitmap::Own() {
+  if (!rows_) return;
+  const std::size_t rowBytes = std::size_t(width_) * BytesPerPixel();
+  std::vector<std::uint8_t> pixels = WholeUseBytes(rowBytes * std::size_t(height_));
+  for (int y = 0; y < height_; ++y) std::memcpy(pixels.data() + std::size_t(y) * rowBytes, Row(y), rowBytes);
+  pixels_ = std::move(pixels);
+  rows_ = nullptr;
+  rowStep_ = 0;
+}
+
 void TBitmap::Resize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == width_ && height == height_) return;
+  Own();
   const int bpp = BytesPerPixel();
   if (BufferBytes(width, height, bpp) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
   std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, bpp)), 0);
@@ -255,11 +284,14 @@ void TBitmap::Take(int width, int height, TPixelFormat format, const TPalette& p
   format_ = format;
   palette_ = palette;
   pixels_ = std::move(pixels);
+  rows_ = nullptr;
+  rowStep_ = 0;
   Changed();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
+  Own();
   const std::size_t count = std::size_t(width_) * height_;
   if (format == pf24bit) {
     std::vector<std::uint8_t> pixels(count * 3);
@@ -287,12 +319,13 @@ void TBitmap::SetPalette(const TPalette& palette) {
 }
 
 std::uint8_t* TBitmap::ScanLine(int y) {
+  Own();
   return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(y));
 }
 
 const std::uint8_t* TBitmap::ScanLine(int y) const {
   if (y < 0 || y >= height_) throw Exception("Scan line index out of range");
-  return pixels_.data() + std::size_t(y) * width_ * BytesPerPixel();
+  return Row(y);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
@@ -323,6 +356,13 @@ void TBitmap::LoadFromMemory(const void* head, std::size_t headBytes, const void
   TBitmapLoader::Load(TPictureSource{{}, nullptr, {static_cast<const std::uint8_t*>(head), headBytes},
                                      {static_cast<const std::uint8_t*>(rest), restBytes}},
                       *this);
+}
+
+void TBitmap::LoadFromMemoryInPlace(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes) {
+  if (headBytes + restBytes > std::size_t(std::numeric_limits<int>::max())) throw Exception(InvalidBitmapText);
+  TBitmapLoader::Load(TPictureSource{{}, nullptr, {static_cast<const std::uint8_t*>(head), headBytes},
+                                     {static_cast<const std::uint8_t*>(rest), restBytes}},
+                      *this, true);
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {
@@ -362,7 +402,7 @@ void TBitmap::SaveToStream(TStream& stream) const {
   std::vector<std::uint8_t> row(rowBytes, 0);
   const std::size_t usedBytes = std::size_t(width_) * bpp;
   for (int y = height_ - 1; y >= 0; --y) {
-    std::memcpy(row.data(), pixels_.data() + std::size_t(y) * usedBytes, usedBytes);
+    std::memcpy(row.data(), Row(y), usedBytes);
     stream.Write(row.data(), rowBytes);
   }
 }
@@ -370,25 +410,25 @@ void TBitmap::SaveToStream(TStream& stream) const {
 TColor TCanvas::Pixels(int x, int y) const {
   const TBitmap& b = owner_;
   if (x < 0 || y < 0 || x >= b.width_ || y >= b.height_) return clBlack;
-  const std::size_t at = std::size_t(y) * b.width_ + x;
   if (b.format_ == pf8bit) {
-    const TPaletteEntry& e = b.palette_[b.pixels_[at]];
+    const TPaletteEntry& e = b.palette_[b.Row(y)[x]];
     return RGB(e.Red, e.Green, e.Blue);
   }
-  const std::uint8_t* p = b.pixels_.data() + 3 * at;
+  const std::uint8_t* p = b.Row(y) + 3 * std::size_t(x);
   return RGB(p[2], p[1], p[0]);
 }
 
 void TCanvas::StretchDraw(const TRect& rect, const TBitmap& source) {
   TBitmap& target = owner_;
   if (source.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+  target.Own();
   // Drawing a bitmap onto itself reads from a copy.
   std::vector<std::uint8_t> ownCopy;
-  const std::uint8_t* from = source.pixels_.data();
-  if (&source == &target) {
-    ownCopy = source.pixels_;
-    from = ownCopy.data();
-  }
+  const std::size_t sourceRowBytes = std::size_t(source.width_) * source.BytesPerPixel();
+  const auto sourceRowAt = [&](int row) {
+    return ownCopy.empty() ? source.Row(row) : ownCopy.data() + std::size_t(row) * sourceRowBytes;
+  };
+  if (&source == &target) ownCopy = source.pixels_;
 
   const int x0 = std::max(0, rect.Left), x1 = std::min(target.width_, rect.Right);
   const int y0 = std::max(0, rect.Top), y1 = std::min(target.height_, rect.Bottom);
@@ -416,7 +456,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& source) {
   NearestCache nearest(target.palette_);
 
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* in = from + std::size_t(sourceRow(y)) * source.width_ * sbpp;
+    const std::uint8_t* in = sourceRowAt(sourceRow(y));
     std::uint8_t* out = target.pixels_.data() + (std::size_t(y) * target.width_ + x0) * tbpp;
     for (int x = x0; x < x1; ++x, out += tbpp) {
       const std::uint8_t* p = in + std::size_t(column[std::size_t(x - x0)]) * sbpp;

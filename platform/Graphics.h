@@ -114,6 +114,10 @@ public:
   // after the other: headers written apart from the pixels they describe need no copy
   // of the pixels to join them.
   void LoadFromMemory(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes);
+  // The same, except that a common 8-bit picture whose rows all lie in rest is not copied:
+  // the bitmap reads them where they lie (rest must stay until the bitmap is changed or
+  // goes), for a picture that is only drawn from and never shown.
+  void LoadFromMemoryInPlace(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes);
   // Writes a BMP image at the stream's position: for pf8bit a 256-entry table, pixels at
   // 1078, biClrUsed 256, biSizeImage filled in; rows bottom row first with row fill.
   void SaveToStream(TStream& stream) const;
@@ -137,12 +141,19 @@ private:
   friend struct TBitmapLoader;
   void Resize(int width, int height);
   void Changed();
+  // Row y of the pixels, wherever they lie.
+  const std::uint8_t* Row(int y) const;
+  // Copies rows the bitmap only reads where they lie into its own pixels, before a change.
+  void Own();
 
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = pf24bit;
   TPalette palette_;
   std::vector<std::uint8_t> pixels_;
+  // Rows read where they lie (LoadFromMemoryInPlace): row y at rows_ + y * rowStep_.
+  const std::uint8_t* rows_ = nullptr;
+  std::ptrdiff_t rowStep_ = 0;
   TCanvas canvas_;
   std::function<void()> onChange_;
 };

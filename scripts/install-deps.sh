@@ -12,6 +12,8 @@ packages=(
   xvfb xauth
   desktop-file-utils
   clang libclang-rt-14-dev
+  # node runs the QFS tests' independent implementation (tests/kit/qfs-oracle).
+  nodejs
 )
 
 missing=()
@@ -29,3 +31,23 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Machines whose nodejs package carries no npm of its own take Debian's.
+if ! command -v npm >/dev/null; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "npm is missing; run this as root (or with sudo): apt-get install npm" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends npm
+fi
+
+# The npm packages the tests check against, at the versions their lockfiles pin.
+for folder in tests/kit/qfs-oracle; do
+  folder="$(dirname "$0")/../$folder"
+  if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
+      [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

@@ -73,16 +73,6 @@ void Tell(Console& console, const std::string& line) {
   if (console.verbosity != Verbosity::Quiet) console.err << Printable(line) << '\n';
 }
 
-MessagesAbout::MessagesAbout(Console& console, std::string subject) {
-  previous_ = SetMessageBoxHandler([this, &console, subject](const std::string& text, const std::string&, unsigned) {
-    ++shown_;
-    Fail(console, subject, text);
-    return IDOK;
-  });
-}
-
-MessagesAbout::~MessagesAbout() { SetMessageBoxHandler(std::move(previous_)); }
-
 const std::vector<OptionEntry>& CommonOptions() {
   static const std::vector<OptionEntry> options = {
       {"q", "quiet", nullptr, "print errors only"},

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Seams.h"
-
 namespace kitcli {
 
 inline constexpr const char* ProgramName = "velmora-kit";
@@ -57,21 +55,6 @@ void Note(Console& console, const std::string& subject, const std::string& text)
 // A line on standard error, not with --quiet: a note about the whole command.
 void Tell(Console& console, const std::string& line);
 int Status(const Console& console);
-
-// While it lives, the messages that the window's shared steps show in message boxes (the
-// load's refusals) go to standard error as failures of subject.
-class MessagesAbout {
-public:
-  MessagesAbout(Console& console, std::string subject);
-  ~MessagesAbout();
-  MessagesAbout(const MessagesAbout&) = delete;
-  MessagesAbout& operator=(const MessagesAbout&) = delete;
-  int Shown() const { return shown_; }
-
-private:
-  int shown_ = 0;
-  MessageBoxHandler previous_;
-};
 
 // What an option's value is, for the completion.
 enum class ValueKind { None, Word, File, Folder, Number };

@@ -13,6 +13,7 @@ namespace kitcli {
 namespace {
 
 const QString KitPalette = "kit";
+const QString ReduceQuantise = "quantise";
 
 int RunExport(const Command& command, const QCommandLineParser& parser, Console& console) {
   ExportOptions request;
@@ -32,6 +33,10 @@ int RunExport(const Command& command, const QCommandLineParser& parser, Console&
     return UsageError(command, "give at least one of --front, --back and --sleeve", console);
   const auto kits = KitOperands(parser, command, false, console);
   if (!kits) return ExitUsage;
+  const auto reduction = Choice(parser, command, "reduce", console);
+  if (!reduction) return ExitUsage;
+  if (*reduction == ReduceQuantise) request.Steps.Choices.Reduction = OwnReduction::Quantise;
+  request.Steps.Choices.Dither = parser.isSet("dither");
   request.Convert = parser.isSet("convert");
   request.DryRun = parser.isSet("dry-run");
   request.Force = parser.isSet("force");
@@ -49,12 +54,14 @@ const Command& ExportCommand() {
   static const Command command = {
       "export",
       "[--front PICTURE] [--back PICTURE] [--sleeve PICTURE] [--palette kit|front|back|sleeve] [--convert] "
-      "[--dry-run] [--force] [--watch] KIT...",
+      "[--reduce merge|quantise] [--dither] [--dry-run] [--force] [--watch] KIT...",
       "put pictures into kit files, as the window does",
       "Does for each KIT what the window does for the same pictures and choices, byte for byte. --palette kit "
       "(the default) matches every picture to the kit's own colours (\"Existing FSH Palette\"). --palette front "
       "(or back, sleeve) exports that picture first with its own colours (\"BMP Palette\", which writes the kit "
-      "palette), then the others matched to the kit's colours as they stand after it.\n\n"
+      "palette), then the others matched to the kit's colours as they stand after it. --reduce quantise brings a "
+      "picture of more than 63 colours down with the quantiser instead of merging near colours, and --dither "
+      "diffuses its colours over the ones it gets.\n\n"
       "Each kit ends either completely written or as it was; a refused kit is left as it was and the others are "
       "still exported. A kit that already holds what the export would write is not written. A PICTURE must be "
       "an 8-bit uncompressed BMP unless --convert is given.",
@@ -64,6 +71,9 @@ const Command& ExportCommand() {
        {nullptr, "palette", "SOURCE", "whose colours: kit (the default), front, back or sleeve", ValueKind::Word,
         {"kit", "front", "back", "sleeve"}},
        {nullptr, "convert", nullptr, "turn a picture that is not an 8-bit BMP (PNG, JPEG, ...) into one first"},
+       {nullptr, "reduce", "HOW", "how own colours come down to 63: merge (the default) or quantise", ValueKind::Word,
+        {"merge", "quantise"}},
+       {nullptr, "dither", nullptr, "diffuse each picture's colours over the colours it gets"},
        {nullptr, "dry-run", nullptr, "say what would be written, and write nothing"},
        {nullptr, "force", nullptr, "export into a kit whose directory disagrees with the fixed layout"},
        {nullptr, "watch", nullptr, "export again each time a picture has been saved, until Ctrl+C"}},

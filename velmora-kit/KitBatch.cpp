@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "image/ConvertToEightBit.h"
 #include "image/GBitmap.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitCommit.h"
@@ -53,8 +54,10 @@ std::string WithAdvice(const Outcome& refused, const std::string& file, bool con
   return refused.Reason;
 }
 
-// The picture turned into an 8-bit BMP in converted; false after saying why.
-bool Convert(const std::string& file, QTemporaryFile& converted, Told& told, Console& console) {
+// The picture turned into an 8-bit BMP of at most maxColours colours in converted, dithered
+// when asked; false after saying why.
+bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFile& converted, Told& told,
+             Console& console) {
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
     Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
@@ -67,7 +70,7 @@ bool Convert(const std::string& file, QTemporaryFile& converted, Told& told, Con
     Fail(console, file, "Cannot convert " + file + ": " + why + ".");
     return false;
   }
-  if (!gui->ConvertPicture(picture, file, bmp, colours, why)) {
+  if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
     Fail(console, file, why);
     return false;
   }
@@ -83,17 +86,23 @@ bool Convert(const std::string& file, QTemporaryFile& converted, Told& told, Con
 }
 
 // Loads afresh, as a new load in the window would, converting first when asked. Not done
-// when it cannot be exported; what the load says goes to standard error about file.
-Outcome Load(const std::string& file, bool convert, Told& told, GBitmap& image, TBitmap& preview, Console& console) {
+// when it cannot be exported; what the load says goes to standard error about file. A
+// picture whose own colours the export uses converts to at most 63 colours, so the
+// reduction finds nothing to merge; it is dithered as it converts, since after that it holds
+// only its palette's colours (one matched to the kit's is dithered by the export's step).
+Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, Told& told, GBitmap& image,
+             TBitmap& preview, Console& console) {
   // The header's check and the conversion read the file through the engine's stream, which
   // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmpFile(file)) {
-    if (!Convert(file, converted, told, console)) return Refused({});
+    if (!Convert(file, ownColours ? OwnPaletteColours : PaletteEntries, ownColours && dithered, converted, told,
+                 console))
+      return Refused({});
     path = converted.fileName().toStdString();
   }
-  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path); });
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
   if (!loaded)
     Fail(console, file, WithAdvice(loaded, file, convert));
   else
@@ -126,9 +135,11 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
   const bool failedBefore = console.failed;
   console.failed = false;
   const PreparedSteps prepared =
-      PrepareExportSteps(request.Steps, result, [&](const std::string& file, GBitmap& image, TBitmap& preview) {
-        return Load(file, request.Convert, told, image, preview, console);
-      });
+      PrepareExportSteps(request.Steps, result,
+                         [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+                           return Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                       request.Steps.Choices.Dither, told, image, preview, console);
+                         });
   const bool pictureSaid = console.failed;
   console.failed = console.failed || failedBefore;
   if (!prepared.Result) {

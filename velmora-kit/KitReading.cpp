@@ -53,9 +53,12 @@ std::string KitShown(const QString& kit) { return kit == "-" ? StandardInput : F
 Outcome OpenKitToLookAt(const QString& name, KitFile& kit, Console& console) {
   const std::string file = KitShown(name);
   if (name == "-") {
-    kit = KitFile{file, nullptr, {}, {}};
-    Outcome read = ReadStandardInput(console, kit.Bytes);
-    if (read && std::int64_t(kit.Bytes.size()) > KitFileMaxSize) read = CheckKitContent(std::int64_t(kit.Bytes.size()), {});
+    kit = KitFile{};
+    kit.Name = file;
+    Outcome read = ReadStandardInput(console, kit.Stored);
+    if (read && std::int64_t(kit.Stored.size()) > KitFileMaxSize) read = CheckKitContent(std::int64_t(kit.Stored.size()), {});
+    // A compressed kit is unpacked as a file's would be.
+    if (read) read = KitOfStoredBytes(kit.Stored, kit.Bytes, kit.Packed);
     if (read) {
       Note(console, file, "read " + std::to_string(kit.Bytes.size()) + " bytes");
       return read;

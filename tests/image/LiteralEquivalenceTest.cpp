@@ -74,7 +74,7 @@ TEST_P(LiteralEquivalence, MatchKitPalette) {
   for (const auto& kit : {cube.string(), coarse.string()}) {
     SCOPED_TRACE(kit);
     bool fastMatched = false, slowMatched = false;
-    ExpectSame([&](GBitmap& image) { fastMatched = MatchKitPalette(image, kit); },
+    ExpectSame([&](GBitmap& image) { fastMatched = MatchKitPalette(image, kit).Ok(); },
                [&](GBitmap& image) { slowMatched = reference::LiteralMatchKitPalette(image, kit); });
     EXPECT_TRUE(fastMatched);
     EXPECT_TRUE(slowMatched);

@@ -98,7 +98,7 @@ TEST_F(MatchKitPaletteTest, KitFileWithoutItsPaletteChangesNothing) {
     GBitmap image;
     MakePicture(image, {Rgb(1, 2, 3), Rgb(4, 5, 6)}, {0, 1, 1, 0});
     const auto palette = PaletteOf(image);
-    EXPECT_EQ(MatchKitPalette(image, kit.string()), c.matched);
+    EXPECT_EQ(MatchKitPalette(image, kit.string()).Ok(), c.matched);
     if (!c.matched) {
       EXPECT_EQ(PaletteOf(image), palette);
       EXPECT_EQ(PixelsOf(image), (std::vector<std::uint8_t>{0, 1, 1, 0}));

@@ -15,6 +15,7 @@
 #include "kit/Fsh.h"
 #include "kit/KitCommit.h"
 #include "kit/KitJournal.h"
+#include "kit/Qfs.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport;
@@ -163,6 +164,65 @@ TEST_F(KitFileTest, PuttingBackLeavesAnotherProgramsBytes) {
   wanted[150] = 0x11;
   wanted[8] = 0x22;
   EXPECT_EQ(ReadBytes(kit), wanted);
+}
+
+}  // namespace
+
+namespace {
+
+// A kit stored QFS-compressed is read unpacked, checked as a kit, and written back packed
+// in the form it was found in, all or nothing for the file as stored.
+TEST_F(KitFileTest, ACompressedKitIsWrittenBackCompressedAsItWasFound) {
+  Bytes written = original;
+  const std::vector<KitRange> writes = {{104, Bytes(10000, 0xC3)}, {KitPaletteOffset, Bytes(KitPaletteBytes, 0x5A)}};
+  for (const KitRange& range : writes) ApplyKitRange(written, range);
+  for (const std::uint8_t flags : {std::uint8_t(QfsBaseFlags), std::uint8_t(QfsBaseFlags | QfsPackedSizeFlag),
+                                   std::uint8_t(QfsBaseFlags | QfsWideSizesFlag)}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    Bytes stored;
+    ASSERT_TRUE(QfsPack(original, {flags}, stored));
+    WriteBytes(kit, stored);
+    KitFile file;
+    ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Export, file));
+    ASSERT_TRUE(file.Packed);
+    EXPECT_EQ(file.Bytes, original);
+    EXPECT_EQ(file.Stored, stored);
+    ASSERT_TRUE(CommitKitWrites(file, writes, written));
+
+    const Bytes now = ReadBytes(kit);
+    EXPECT_EQ(now[0], flags) << "packed again in the form it was found in";
+    Bytes unpacked;
+    QfsForm form;
+    ASSERT_TRUE(QfsUnpack(now, KitFileMaxSize, unpacked, form));
+    EXPECT_EQ(unpacked, written);
+    EXPECT_FALSE(std::filesystem::exists(dir / "kit.fsh.velmora-journal"));
+  }
+}
+
+TEST_F(KitFileTest, ACompressedKitThatIsDamagedOrTooShortIsRefused) {
+  Bytes stored;
+  ASSERT_TRUE(QfsPack(original, {}, stored));
+  Bytes cut = stored;
+  cut.resize(cut.size() / 2);
+  Bytes shortKit;
+  ASSERT_TRUE(QfsPack(Bytes(original.begin(), original.begin() + 100), {}, shortKit));
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {
+      {"cut short", cut, "its compressed data is damaged (it ends in the middle of a command)"},
+      {"a kit too short once unpacked", shortKit, "the file is 100 bytes long, shorter than a kit file (24216 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kit, c.bytes);
+    KitFile file;
+    const Outcome opened = OpenKit(kit.string(), KitAccess::Export, file);
+    EXPECT_EQ(opened.Kind, OutcomeKind::Refused);
+    EXPECT_EQ(opened.Reason, c.reason);
+    EXPECT_EQ(CheckKitFile(kit.string()).Reason, c.reason);
+  }
 }
 
 }  // namespace

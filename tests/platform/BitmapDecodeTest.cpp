@@ -7,8 +7,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
+#include <utility>
 #include <tuple>
 
+#include "image/GBitmap.h"
+#include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -325,6 +329,128 @@ TEST(EightBit, PiecesRefuseWhatAStreamRefuses) {
     ADD_FAILURE() << "a cut-short picture was decoded";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), streamError);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Without Qt's reader behind it, as the page and the Windows build run it.
+class WithoutQt {
+public:
+  WithoutQt() : previous_(SetPictureDecoder({})) {}
+  ~WithoutQt() { SetPictureDecoder(std::move(previous_)); }
+  WithoutQt(const WithoutQt&) = delete;
+  WithoutQt& operator=(const WithoutQt&) = delete;
+
+private:
+  TPictureDecoder previous_;
+};
+
+// Every picture the export accepts (the suite's, and seeded ones of every row fill, each
+// kind of header and colour table), decoded by the bitmap alone and as the load decodes it
+// from the bytes it read, is what Qt's reader makes of it.
+TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
+  testsupport::TempDir dir;
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {"g", "b"})
+    for (const auto& entry : std::filesystem::directory_iterator(Fixture(std::string("bmpsuite/") + folder)))
+      files.push_back(entry.path());
+  std::mt19937 random(20261223);
+  struct Seeded {
+    std::int32_t width, height;
+    std::uint32_t headerBytes, colours;
+  };
+  for (const Seeded& s : {Seeded{100, 100, 40, 0}, {50, -50, 40, 256}, {25, 25, 108, 0}, {64, 48, 124, 16},
+                          {127, 3, 40, 252}, {1, 1, 40, 1}, {3, 200, 40, 0}}) {
+    testsupport::BmpParts parts = testsupport::Bmp8(s.width, s.height);
+    for (std::uint8_t& pixel : parts.pixels) pixel = std::uint8_t(random());
+    for (std::uint8_t& byte : parts.colourTable) byte = std::uint8_t(random());
+    if (s.colours) {
+      parts.colourTable.resize(std::size_t(s.colours) * 4);
+      parts.info.biClrUsed = s.colours;
+    }
+    // A larger header keeps the 40 bytes that matter and fills the rest with zeros.
+    parts.info.biSize = s.headerBytes;
+    std::vector<std::uint8_t> table(s.headerBytes - InfoHeaderBytes, 0);
+    table.insert(table.end(), parts.colourTable.begin(), parts.colourTable.end());
+    parts.colourTable = table;
+    parts.file.bfOffBits = FileHeaderBytes + std::uint32_t(parts.colourTable.size()) + InfoHeaderBytes;
+    const auto file = dir / ("seeded-" + std::to_string(s.width) + "x" + std::to_string(s.height) + "-" +
+                             std::to_string(s.headerBytes) + ".bmp");
+    testsupport::WriteBytes(file, testsupport::BmpBytes(parts));
+    files.push_back(file);
+  }
+
+  int taken = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    // A picture the export takes is one that loads as the window loads it, Qt behind it.
+    GBitmap image;
+    TBitmap shown;
+    bool loads = false;
+    try {
+      loads = bool(LoadPicture(image, shown, file.string()));
+    } catch (const Exception&) {
+    }
+    if (!loads) continue;
+    ++taken;
+    const auto qt = ReadWithQt(file);
+    ASSERT_TRUE(qt) << "Qt reads every picture the export takes as 8-bit";
+    const WithoutQt engineAlone;
+    TBitmap decoded;
+    ASSERT_NO_THROW(decoded.LoadFromFile(file.string()));
+    ExpectSameAsQt(decoded, *qt);
+    GBitmap work;
+    TBitmap preview;
+    ASSERT_TRUE(LoadPicture(work, preview, file.string()));
+    ExpectSameAsQt(preview, *qt);
+  }
+  EXPECT_GE(taken, 17) << "the suite's ten accepted pictures and the seeded ones";
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap that reads its rows where they lie shows what a decoded copy shows, is drawn from
+// alike, and takes a copy of its own before anything changes it: the memory it reads from
+// is never written.
+TEST(InPlace, ReadsLikeACopyAndNeverWritesWhatItReads) {
+  for (const std::int32_t height : {7, -7}) {
+    SCOPED_TRACE(height < 0 ? "top row first" : "bottom row first");
+    testsupport::BmpParts parts = testsupport::Bmp8(13, height);
+    for (std::size_t i = 0; i < parts.pixels.size(); ++i) parts.pixels[i] = std::uint8_t(i * 31);
+    const std::vector<std::uint8_t> bytes = testsupport::BmpBytes(parts);
+    const std::size_t at = PixelsAt(bytes);
+    const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
+    std::vector<std::uint8_t> rows(bytes.begin() + std::ptrdiff_t(at), bytes.end());
+    const std::vector<std::uint8_t> rowsBefore = rows;
+
+    TBitmap copy, inPlace;
+    copy.LoadFromMemory(head.data(), head.size(), rows.data(), rows.size());
+    inPlace.LoadFromMemoryInPlace(head.data(), head.size(), rows.data(), rows.size());
+    ASSERT_EQ(inPlace.Width(), copy.Width());
+    ASSERT_EQ(inPlace.Height(), copy.Height());
+    EXPECT_EQ(inPlace.Palette(), copy.Palette());
+    for (int y = 0; y < copy.Height(); ++y)
+      EXPECT_TRUE(std::equal(copy.ScanLine(y), copy.ScanLine(y) + copy.Width(), std::as_const(inPlace).ScanLine(y)));
+
+    TBitmap fromCopy, fromInPlace;
+    for (TBitmap* level : {&fromCopy, &fromInPlace}) {
+      level->SetWidth(5);
+      level->SetHeight(3);
+      level->SetPixelFormat(pf8bit);
+      level->SetPalette(copy.Palette());
+    }
+    fromCopy.Canvas()->StretchDraw(Rect(0, 0, 5, 3), copy);
+    fromInPlace.Canvas()->StretchDraw(Rect(0, 0, 5, 3), inPlace);
+    for (int y = 0; y < 3; ++y) EXPECT_TRUE(std::equal(fromCopy.ScanLine(y), fromCopy.ScanLine(y) + 5, fromInPlace.ScanLine(y)));
+
+    inPlace.ScanLine(0)[0] ^= 0xFF;  // a change takes a copy first
+    inPlace.SetPixelFormat(pf24bit);
+    EXPECT_EQ(rows, rowsBefore);
   }
 }
 

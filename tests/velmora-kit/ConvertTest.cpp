@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,32 @@ std::pair<QImage, RgbPicture> Drawn(int width, int height, Colour colour, Alpha 
   return {image, picture};
 }
 
-// The 8-bit BMP file that the picture converts to.
-void WriteConverted(const RgbPicture& picture, const std::filesystem::path& file) {
+// The 8-bit BMP file that the picture converts to, and its colours. A picture whose own
+// colours the export uses converts to at most 63, which the kit range then holds exactly.
+std::set<std::uint32_t> WriteConverted(const RgbPicture& picture, const std::filesystem::path& file, int colours) {
   GBitmap image;
-  ConvertToEightBit(image, picture.rgb.data(), picture.width, picture.height);
+  ConvertToEightBit(image, picture.rgb.data(), picture.width, picture.height, colours);
   TMemoryStream stream;
   WriteBitmapStream(image, stream);
   testsupport::WriteBytes(file, {stream.Memory(), stream.Memory() + stream.Size()});
+  std::set<std::uint32_t> used;
+  const std::uint32_t rowBytes = std::uint32_t(picture.width) + RowFill(std::uint32_t(picture.width));
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const RGBQUAD& e = image.Palette[image.Pixels[std::size_t(y) * rowBytes + std::size_t(x)]];
+      used.insert(std::uint32_t(e.rgbRed) << 16 | std::uint32_t(e.rgbGreen) << 8 | e.rgbBlue);
+    }
+  return used;
+}
+
+// The colours of the kit range's entries that hold any, 192..254.
+std::set<std::uint32_t> KitRangeColours(const std::vector<std::uint8_t>& kit, std::size_t count) {
+  std::set<std::uint32_t> colours;
+  for (std::size_t k = KitRangeStart; k < KitRangeStart + count; ++k) {
+    const std::uint8_t* e = kit.data() + KitPaletteOffset + 4 * k;
+    colours.insert(std::uint32_t(e[2]) << 16 | std::uint32_t(e[1]) << 8 | e[0]);
+  }
+  return colours;
 }
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
@@ -109,7 +129,7 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
   ASSERT_TRUE(few.save(QString::fromStdString((dir / "few.png").string()), "png"));
   cases.push_back({"a PNG of five colours with transparency", dir / "few.png", fewRgb});
 
-  // Far more than 256 colours: cut by median cut.
+  // Far more than 256 colours: the quantiser's.
   auto [many, manyRgb] = Drawn(
       72, 54, [](int x, int y) { return unsigned(3 * x) << 16 | unsigned(4 * y) << 8 | unsigned((x * y) % 256); },
       [](int, int) { return 255; });
@@ -128,9 +148,10 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
 
   int n = 0;
   for (const Case& c : cases) {
-    const auto converted = dir / (std::to_string(n) + "-converted.bmp");
-    WriteConverted(c.looks, converted);
     for (const PaletteSource source : {PaletteSource::ExistingFshPalette, PaletteSource::BmpPalette}) {
+      const bool own = source == PaletteSource::BmpPalette;
+      const auto converted = dir / (std::to_string(n) + "-converted.bmp");
+      const std::set<std::uint32_t> colours = WriteConverted(c.looks, converted, own ? OwnPaletteColours : PaletteEntries);
       const KitImageType type = KitImageType(n++ % 3);
       const std::string name(KitImageNames[static_cast<int>(type)]);
       SCOPED_TRACE(std::string(c.what) + ", " + name +
@@ -143,6 +164,10 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
       EXPECT_EQ(run.err, "");
       ExportInWindow(windowKit, {{converted, source, type}});
       EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
+      if (own) {
+        ASSERT_LE(colours.size(), std::size_t(OwnPaletteColours));
+        EXPECT_EQ(KitRangeColours(testsupport::ReadBytes(kit), colours.size()), colours);
+      }
       EXPECT_TRUE(FilesIn(temp.Path()).empty()) << "the converted picture stayed behind";
 
       // Without --convert the window's refusal, and the kit as it was.

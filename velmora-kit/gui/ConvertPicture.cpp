@@ -14,8 +14,8 @@
 
 namespace kitgui {
 
-bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, std::vector<std::uint8_t>& bmp,
-                    int& colours, std::string& why) {
+bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, int maxColours, bool dither,
+                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why) {
   // Read from memory: the program has read the file (by its own name's bytes, and only a
   // regular file), so that Qt never opens it by name.
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(picture.data()), qsizetype(picture.size()));
@@ -45,7 +45,7 @@ bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string&
   for (int y = 0; y < image.height(); ++y)
     std::memcpy(rgb.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
   GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), image.width(), image.height());
+  ConvertToEightBit(converted, rgb.data(), image.width(), image.height(), maxColours, dither);
   // The colours the pixels use, as the user would count them in the picture.
   bool used[PaletteEntries] = {};
   const std::size_t stride = std::size_t(image.width()) + RowFill(std::uint32_t(image.width()));

@@ -8,9 +8,9 @@
 namespace kitgui {
 
 // Reads the picture from its bytes (name is for messages) and turns it into an 8-bit BMP
-// file (ConvertToEightBit), with the number of colours it kept. False, with the reason in
-// the user's words, when it cannot.
-bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& name, std::vector<std::uint8_t>& bmp,
-                    int& colours, std::string& why);
+// file of at most maxColours colours, dithered when asked (ConvertToEightBit), with the
+// number of colours it kept. False, with the reason in the user's words, when it cannot.
+bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& name, int maxColours, bool dither,
+                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why);
 
 }  // namespace kitgui

@@ -22,9 +22,10 @@ struct GuiServices {
   // Qt's picture decoder, for the program to put behind its bitmaps.
   void (*DecodePicture)(const TPictureSource& source, TBitmap& target);
   // Turns the bytes of any picture Qt reads (the file name, for messages) into an 8-bit BMP
-  // file, saying how many colours it kept; false with the reason in the user's words.
-  bool (*ConvertPicture)(const std::vector<std::uint8_t>& picture, const std::string& name, std::vector<std::uint8_t>& bmp,
-                         int& colours, std::string& why);
+  // file, of at most maxColours colours and dithered when asked, saying how many colours it
+  // kept; false with the reason in the user's words.
+  bool (*ConvertPicture)(const std::vector<std::uint8_t>& picture, const std::string& name, int maxColours, bool dither,
+                         std::vector<std::uint8_t>& bmp, int& colours, std::string& why);
   // A slot of the kit as an indexed PNG with the kit's palette.
   std::vector<std::uint8_t> (*SlotPng)(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
   // The kit's sheet, titled title, its images enlarged zoom times, as a picture file of

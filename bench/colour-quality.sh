@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# How close velmora-kit's "BMP Palette" export of a true-colour picture comes to it, against
+# pngquant and ImageMagick at the same 63 colours; a benchmark, not part of the tests.
+#
+# Each picture, 100 x 100 true colour like the kit's front, goes through
+#   velmora-kit export --convert --front PICTURE --palette front  (into a copy of the sample kit)
+#   velmora-kit extract --image front --level 0 --format png      (back out of the kit)
+# and is compared with ImageMagick's PSNR; pngquant 63 --nofs and ImageMagick +dither -colors
+# 63 reduce the same picture. The pictures are made here, from ImageMagick's built-in images
+# and drawings (artwork, textures, gradients and shaded renderings); they were chosen before
+# any measurement and are not tuned against. Last, the conversion of a 4096 x 4096 picture
+# is timed against pngquant on it.
+#
+# Installs pngquant and ImageMagick when missing, builds velmora-kit when it is not built.
+#
+#   bash bench/colour-quality.sh
+#   KEEP=/tmp/pictures bash bench/colour-quality.sh   # keeps the pictures and results there
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+KIT=../shared/fixtures/kit/sample-kit.fsh
+VELMORA=build/default/velmora-kit/velmora-kit
+MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
+COMPARE=/usr/bin/compare
+PNGQUANT=/usr/bin/pngquant
+COLOURS=63
+BIG=4096
+
+need=()
+[ -x "$MAGICK" ] && [ -x "$COMPARE" ] || need+=(imagemagick)
+[ -x "$PNGQUANT" ] || need+=(pngquant)
+if ((${#need[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing: ${need[*]}; run this as root (or with sudo): apt-get install ${need[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+if [ ! -x "$VELMORA" ]; then
+  bash scripts/install-deps.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target velmora-kit >/dev/null
+fi
+
+if [ -n "${KEEP:-}" ]; then
+  work=$KEEP
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+export MAGICK_TEMPORARY_PATH="$work"
+export QT_QPA_PLATFORM=offscreen
+pictures="$work/pictures"
+mkdir -p "$pictures"
+
+# ---- the pictures ------------------------------------------------------------------------
+S=100x100
+make() {  # NAME, then ImageMagick's arguments up to the output
+  local name=$1
+  shift
+  "$MAGICK" "$@" -alpha off -depth 8 "PNG24:$pictures/$name.png"
+}
+make logo logo: -resize "$S!"
+make logo-wizard logo: -crop 300x340+330+80 +repage -resize "$S!"
+make logo-soft logo: -resize "$S!" -blur 0x0.8
+make rose rose: -resize "$S!"
+make rose-swirl rose: -resize "$S!" -swirl 180
+make rose-relief rose: -resize "$S!" \( +clone -shade 110x30 \) -compose overlay -composite
+make wizard wizard: -resize "$S!"
+make wizard-paint wizard: -paint 3 -resize "$S!"
+make granite granite: -resize "$S!"
+make netscape netscape: -resize "$S!"
+make hald hald:3 -resize "$S!"
+make plasma -size "$S" -seed 3 plasma:fractal
+make plasma-soft -size "$S" -seed 7 plasma:red-blue -blur 0x1
+make plasma-green -size "$S" -seed 11 plasma:green-yellow
+make plasma-relief -size "$S" -seed 5 plasma:fractal -blur 0x1 \( +clone -blur 0x2 -shade 120x45 \) \
+  -compose overlay -composite
+make radial -size "$S" radial-gradient:yellow-navy
+make gradient-field -size "$S" xc: -channel R -fx 'i/w' -channel G -fx 'j/h' -channel B -fx '(1-i/w)*(1-j/h)' +channel
+make stripes -size "$S" xc: -fx 'sin(i/5+j/9)*0.5+0.5' +level-colors darkgreen,gold
+make sphere -size "$S" xc: -channel R -fx 'd=hypot(i-50,j-50)/42; d<1 ? 0.15+0.85*sqrt(1-d*d)*(1-(i+j)/250) : 0.1' \
+  -channel G -fx 'd=hypot(i-50,j-50)/42; d<1 ? 0.05+0.5*sqrt(1-d*d)*(1-(i+j)/250) : 0.15' \
+  -channel B -fx 'd=hypot(i-50,j-50)/42; d<1 ? 0.1*sqrt(1-d*d) : 0.35+0.3*j/h' +channel
+make noise -size "$S" xc: -seed 9 +noise Random -blur 0x2 -normalize
+make checker -size "$S" pattern:checkerboard -scale 400% -crop "$S+0+0" +repage -fill firebrick -opaque black \
+  -fill wheat -opaque white -rotate 20 -gravity center -crop "$S+0+0" +repage -blur 0x1.2
+make shapes -size "$S" xc:skyblue -fill gold -draw 'circle 28,28 28,10' -fill forestgreen \
+  -draw 'polygon 0,100 0,70 40,55 75,72 100,60 100,100' -fill sienna -draw 'rectangle 60,35 80,70' \
+  -fill firebrick -draw 'polygon 55,38 70,20 85,38' -blur 0x0.6
+
+# ---- velmora, pngquant and ImageMagick on each ------------------------------------------
+psnr() {  # ORIGINAL REDUCED: the PSNR in dB
+  local value
+  value=$("$COMPARE" -metric PSNR "$1" "$2" null: 2>&1 || true)
+  [ "$value" = "inf" ] && value=99
+  echo "$value"
+}
+
+results="$work/results"
+: >"$results"
+printf '%-16s %8s %8s %8s %8s\n' picture velmora pngquant magick "v - pq"
+for picture in "$pictures"/*.png; do
+  name=$(basename "$picture" .png)
+  out="$work/out/$name"
+  mkdir -p "$out"
+  cp "$KIT" "$out/kit.fsh" && chmod u+w "$out/kit.fsh"
+  "$VELMORA" export --convert --front "$picture" --palette front "$out/kit.fsh" >/dev/null
+  "$VELMORA" extract --image front --level 0 --format png --force -o "$out" "$out/kit.fsh" >/dev/null
+  velmora_png=$(ls "$out"/*.png)
+  "$PNGQUANT" "$COLOURS" --nofs --force --output "$out/pngquant.png" "$picture"
+  "$MAGICK" "$picture" +dither -colors "$COLOURS" "PNG24:$out/magick.png"
+  v=$(psnr "$picture" "$velmora_png")
+  p=$(psnr "$picture" "$out/pngquant.png")
+  m=$(psnr "$picture" "$out/magick.png")
+  echo "$name $v $p $m" >>"$results"
+  awk -v n="$name" -v v="$v" -v p="$p" -v m="$m" 'BEGIN { printf "%-16s %8.2f %8.2f %8.2f %+8.2f\n", n, v, p, m, v - p }'
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+v_med=$(awk '{ print $2 }' "$results" | median)
+p_med=$(awk '{ print $3 }' "$results" | median)
+m_med=$(awk '{ print $4 }' "$results" | median)
+printf 'median PSNR at %d colours: velmora %.2f dB, pngquant %.2f dB, ImageMagick %.2f dB\n' \
+  "$COLOURS" "$v_med" "$p_med" "$m_med"
+sort -k5 -g <(awk '{ print $1, $2, $3, $4, $2 - $3 }' "$results") | head -1 |
+  awk '{ printf "worst against pngquant: %s, velmora %.2f dB, pngquant %.2f dB, difference %+.2f dB\n", $1, $2, $3, $5 }'
+
+# ---- the conversion of a large picture --------------------------------------------------
+big="$work/big.png"
+"$MAGICK" -size "${BIG}x${BIG}" -seed 1 plasma:fractal -alpha off -depth 8 "PNG24:$big"
+seconds() {  # COMMAND...: its wall-clock seconds
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }'
+}
+cp "$KIT" "$work/big.fsh" && chmod u+w "$work/big.fsh"
+v_s=$(seconds "$VELMORA" export --convert --front "$big" --palette front --dry-run "$work/big.fsh")
+p_s=$(seconds "$PNGQUANT" "$COLOURS" --nofs --force --output "$work/big-pngquant.png" "$big")
+echo "conversion at ${BIG}x${BIG} in seconds: velmora $v_s, pngquant $p_s (each reading the PNG; velmora's" \
+  "the whole export --dry-run)"
