@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   # node runs the QFS tests' independent implementation (tests/kit/qfs-oracle).
   nodejs
+  # groff renders the installed manual pages in the install test, which fails on a warning.
+  groff-base
 )
 
 missing=()

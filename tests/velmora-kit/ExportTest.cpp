@@ -146,6 +146,71 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
 }
 
 // The directory is read only to warn: with --force the export is the window's own.
+// What a new user meets first: each refusal says what to do on the command line.
+TEST_F(ExportRefusal, PicturesOfOtherKindsSayWhatToDo) {
+  QImage drawn(12, 8, QImage::Format_RGB32);
+  drawn.fill(qRgb(200, 30, 60));
+  ASSERT_TRUE(drawn.save(QString::fromStdString((dir / "p.png").string()), "png"));
+  ASSERT_TRUE(drawn.save(QString::fromStdString((dir / "p.jpg").string()), "jpeg"));
+  const auto pal8 = testsupport::ReadBytes(Good("pal8.bmp"));
+  std::vector<std::uint8_t> cut(pal8.begin(), pal8.begin() + 5000);
+  testsupport::WriteBytes(dir / "cut.bmp", cut);
+  PutLittle(cut, 2, 4, std::uint32_t(cut.size()));  // the file's size field mended
+  testsupport::WriteBytes(dir / "cut-mended.bmp", cut);
+  const std::string notBmp = "Bitmap image is not valid (it is not a BMP picture; give --convert to take it)";
+  const std::string notEightBit =
+      "Only 8 bit images.May not work properly: save it as an 8-bit uncompressed BMP, or give --convert";
+  struct Case {
+    std::filesystem::path picture;
+    std::string said;  // its start
+  };
+  const Case cases[] = {
+      {dir / "p.png", notBmp},
+      {dir / "p.jpg", notBmp},
+      {dir / "cut.bmp", "Cannot load " + (dir / "cut.bmp").string() + ": the file is damaged ("},
+      {dir / "cut-mended.bmp", "Cannot load " + (dir / "cut-mended.bmp").string() + ": the file is damaged ("},
+      {Good("pal4.bmp"), notEightBit},
+      {Good("pal8rle.bmp"), notEightBit},
+      {Good("rgb24.bmp"), notEightBit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.filename().string());
+    const auto kit = KitCopy("kit-" + c.picture.filename().string() + ".fsh");
+    const KitRun run = RunKit({"export", "--front", c.picture.string(), kit.string()});
+    EXPECT_EQ(run.status, 1) << Shown(run);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << Shown(run);
+    EXPECT_TRUE(lines[0].starts_with(c.picture.string() + ": " + c.said)) << lines[0];
+    if (c.said == notBmp || c.said == notEightBit) {
+      EXPECT_EQ(lines[0], c.picture.string() + ": " + c.said);
+    }
+  }
+
+  // --convert takes the PNG, and says what it made of it.
+  const auto kit = KitCopy("converted.fsh");
+  const KitRun converted = RunKit({"export", "--convert", "--front", (dir / "p.png").string(), kit.string()});
+  EXPECT_EQ(converted.status, 0) << Shown(converted);
+  EXPECT_EQ(converted.out, (dir / "p.png").string() + ": converted to 8-bit, 1 colour\n" + kit.string() +
+                               ": wrote front (3 levels)\n");
+}
+
+// An export that would change no byte of the kit writes nothing and says that the kit was
+// already so, as --dry-run counts it.
+TEST_F(ExportOptions, AKitThatAlreadyHoldsTheExportIsNotWritten) {
+  const auto kit = KitCopy("again.fsh");
+  const std::string front = Good("pal8.bmp").string();
+  ASSERT_EQ(RunKit({"export", "--front", front, kit.string()}).status, 0);
+  const auto written = testsupport::ReadBytes(kit);
+  const auto stamp = std::filesystem::last_write_time(kit);
+  const KitRun dry = RunKit({"export", "--dry-run", "--front", front, kit.string()});
+  EXPECT_EQ(dry.out, kit.string() + ": would write front (3 levels); 0 bytes of the file would change\n");
+  const KitRun again = RunKit({"export", "--front", front, kit.string()});
+  EXPECT_EQ(again.status, 0) << Shown(again);
+  EXPECT_EQ(again.out, kit.string() + ": nothing written: it already holds front (3 levels) as given\n");
+  EXPECT_EQ(testsupport::ReadBytes(kit), written);
+  EXPECT_EQ(std::filesystem::last_write_time(kit), stamp) << "the kit was written";
+}
+
 TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
   std::vector<std::uint8_t> bytes = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   PutLittle(bytes, 16 + 8 * 1 + 4, 4, 11544 + 8);  // the back's entry

@@ -155,6 +155,36 @@ TEST_F(PaletteFiles, ShowDrawsTheSheet) {
   EXPECT_EQ(QImage(QString::fromStdString(sheet.string()), "png").size(), sizes[1]);
 }
 
+// The sheet is written in the format its name asks for, by Qt's writer for it.
+TEST_F(PaletteFiles, ShowWritesTheFormatTheNameAsksFor) {
+  struct Case {
+    const char* name;
+    const char* format;         // as Qt reads it back
+    std::string magic;          // the file's first bytes
+  };
+  const Case cases[] = {
+      {"sheet.png", "png", "\x89PNG"},
+      {"sheet.jpg", "jpeg", "\xFF\xD8\xFF"},
+      {"sheet.JPEG", "jpeg", "\xFF\xD8\xFF"},
+      {"sheet.bmp", "bmp", "BM"},
+  };
+  QSize size;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sheet = dir / c.name;
+    const KitRun run = RunKit({"show", "-o", sheet.string(), kit.string()});
+    ASSERT_EQ(run.status, 0) << Shown(run);
+    const auto bytes = testsupport::ReadBytes(sheet);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.magic.size())), c.magic);
+    const QImage image(QString::fromStdString(sheet.string()), c.format);
+    ASSERT_FALSE(image.isNull());
+    if (size.isValid()) {
+      EXPECT_EQ(image.size(), size);
+    }
+    size = image.size();
+  }
+}
+
 TEST_F(PaletteFiles, AKitThatCannotBeReadWritesNoFile) {
   const auto sample = testsupport::ReadBytes(kit);
   const auto missing = dir / "missing.fsh";
