@@ -196,5 +196,34 @@ TEST_F(Conventions, QuietAndVerbose) {
   }
 }
 
+// Whatever a step raises, a plain std::exception included, is reported about the kit in
+// the engine's words, and the other kits are still done.
+TEST_F(Conventions, AnExceptionIsReportedAboutItsKit) {
+  const auto other = dir.Copy(SampleKit, "other.fsh");
+  const std::string front = testsupport::Fixture(apptest::Pal8).string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"info", kit.string(), other.string()},
+      {"palette", "-o", (dir / "out").string(), kit.string(), other.string()},
+      {"export", "--front", front, kit.string(), other.string()},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    KitRun run;
+    {
+      testsupport::FileFaults faults(
+          [&](int, const testsupport::FileOperationSeen& op) -> int {
+            if (op.kind == FileOperation::Read && op.fileName == kit.string()) throw std::runtime_error("boom");
+            return 0;
+          });
+      run = RunKit(args);
+    }
+    EXPECT_EQ(run.status, 1) << Shown(run);
+    const std::vector<std::string> err = Lines(run.err);
+    ASSERT_EQ(err.size(), 2u) << Shown(run);
+    EXPECT_EQ(err[0], kit.string() + ": An unexpected error occurred. (boom)");
+    EXPECT_NE(run.out.find("other"), std::string::npos) << "the other kit was done: " << Shown(run);
+  }
+}
+
 }  // namespace
 }  // namespace kittest
