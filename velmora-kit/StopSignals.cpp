@@ -60,8 +60,8 @@ StopSignals::~StopSignals() {
 void StopSignals::CatchForTheProcess() {
   forTheProcess = true;
   Install(true);
-  // A signal that came while the program was starting waited, blocked by whoever started
-  // it: it is taken now, as a stop of the command.
+  // A program started with the signals blocked (as some supervisors and threads leave them)
+  // could not be stopped at all; a signal that is waiting is taken now, as a stop.
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
