@@ -79,17 +79,6 @@ void ColourStepProduct(benchmark::State& state) { RunColourStep<OwnPaletteColour
 void ColourStepChain(benchmark::State& state) { RunColourStep<reference::ProductBmpPaletteStep>(state); }
 void ColourStepLiteral(benchmark::State& state) { RunColourStep<reference::LiteralBmpPaletteStep>(state); }
 
-void PixelCopy(benchmark::State& state) {
-  const int side = static_cast<int>(state.range(0));
-  const Picture& picture = SeededPicture(side);
-  std::vector<std::uint8_t> copy(picture.pixels.size(), 1);
-  for (auto _ : state) {
-    std::memcpy(copy.data(), picture.pixels.data(), copy.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copy.size()));
-}
-
 // A small picture whose 255 colours lie near the points of a coarse lattice, five levels a
 // channel: the reduction needs some eighty passes, so the colour table's work outweighs the
 // pixels'.
@@ -186,8 +175,6 @@ BENCHMARK(KitPaletteStep)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark:
     ->UseRealTime();
 BENCHMARK(MatchKitPaletteLiteral)->Arg(Large)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MatchKitPaletteProduct)->Arg(Large)->Repetitions(Repetitions)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PixelCopy)->Arg(Small)->Arg(Large)->Repetitions(Repetitions)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(LatticeReductionLiteral)->Repetitions(Repetitions)->Unit(benchmark::kMicrosecond)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/FshDirectory.h"
+#include "kit/KitCommit.h"
+
 std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
   std::vector<ExportStep> steps;
   if (request.OwnPalette) steps.push_back({*request.OwnPalette, PaletteSource::BmpPalette});
@@ -46,4 +49,37 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
   }
   prepared.Subject.clear();
   return prepared;
+}
+
+KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& order, const PictureLoader& load) {
+  KitExportReport report;
+  report.Subject = name;
+  KitFile kit;
+  const Outcome opened = OpenKit(name, KitAccess::Export, kit, order.Wait);
+  report.Notice = kit.Notice;
+  if (!opened) {
+    report.Result = {opened.Kind, KitRefusalText(name, opened.Reason)};
+    return report;
+  }
+  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !order.Force) {
+    report.Misplaced = true;
+    report.Result = Refused("Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
+                            " where the fixed layout expects it (see velmora-kit info).");
+    return report;
+  }
+  report.Recoloured = ImagesRecolouredBy(order.Request, kit.Bytes);
+
+  std::vector<std::uint8_t> result = kit.Bytes;
+  const PreparedSteps prepared = PrepareExportSteps(order.Request, result, load);
+  if (!prepared.Result) {
+    report.PictureRefused = true;
+    report.Subject = prepared.Subject;
+    report.Result = prepared.Result;
+    return report;
+  }
+  report.Described = prepared.Described;
+  report.ChangedBytes = ChangedBytes(kit.Bytes, result);
+  if (order.DryRun) return report;
+  report.Result = CommitKitWrites(kit, prepared.Writes, result);
+  return report;
 }

@@ -14,6 +14,7 @@
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
+#include "kit/KitFile.h"
 #include "platform/Graphics.h"
 #include "platform/Outcome.h"
 
@@ -52,3 +53,26 @@ std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const
 // them; stops at the first picture that cannot be loaded or exported.
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
                                  const PictureLoader& load);
+
+// One kit's whole export, as every front end runs it: the kit opened and locked, a stopped
+// export put back first, the directory checked against the fixed layout, the steps, and the
+// all-or-nothing write.
+struct KitExportOrder {
+  ExportRequest Request;
+  bool Force = false;   // export into a kit whose directory disagrees with the fixed layout
+  bool DryRun = false;  // work out the writes and write nothing
+  KitLockWait Wait{};
+};
+
+struct KitExportReport {
+  Outcome Result;         // done, or why not in the user's words
+  std::string Subject;    // the file Result is about: the kit, or a picture of it
+  bool PictureRefused = false;  // a picture could not be used, so the kit was not exported
+  bool Misplaced = false;       // refused for its directory; Force exports all the same
+  std::string Notice;           // a stopped export put back first
+  std::string Described;        // what is written ("palette and front (3 levels)")
+  std::int64_t ChangedBytes = 0;  // of the kit as it was
+  std::vector<KitImageType> Recoloured;  // images of the kit an own palette recolours
+};
+
+KitExportReport ExportIntoKit(const std::string& kit, const KitExportOrder& order, const PictureLoader& load);

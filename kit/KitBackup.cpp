@@ -39,13 +39,13 @@ Outcome WriteSynced(const std::string& name, const std::vector<std::uint8_t>& by
 
 std::string KitBackupName(const std::string& kit, KitBackupStyle style) {
   if (style == KitBackupStyle::Simple) return kit + SimpleSuffix;
-  const std::filesystem::path path(kit);
-  const std::string file = path.filename().string();
+  const std::filesystem::path path = FileSystemPath(kit);
+  const std::string file = FileSystemName(path.filename());
   std::filesystem::path folder = path.parent_path();
   std::error_code error;
   int highest = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
-    highest = std::max(highest, BackupNumber(entry.path().filename().string(), file));
+    highest = std::max(highest, BackupNumber(FileSystemName(entry.path().filename()), file));
   return kit + NumberedLead + std::to_string(highest + 1) + NumberedEnd;
 }
 
@@ -61,7 +61,7 @@ Outcome BackUpKit(const std::string& kit, const std::vector<std::uint8_t>& bytes
   RemoveFile(part);
   if (Outcome written = WriteSynced(part, bytes); !written) return written;
   std::error_code error;
-  std::filesystem::rename(part, backupName, error);
+  std::filesystem::rename(FileSystemPath(part), FileSystemPath(backupName), error);
   if (error) {
     RemoveFile(part);
     return Failed(error.message());

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* LeftAsItWasText = "The kit file was left as it was.";
 constexpr const char* NothingWrittenText = "Velmora wrote nothing to it.";
-constexpr const char* ChangedMeanwhileText = "another program changed the file during the export";
 constexpr const char* MovedMeanwhileText = "another program removed or replaced the file during the export";
 
 std::string CouldNotWrite(const std::string& kit, const std::string& reason) {
@@ -27,12 +26,8 @@ Outcome ReadAll(TFileStream& file, std::size_t expected, std::vector<std::uint8_
 }
 
 std::string Difference(TFileStream& file, const std::vector<std::uint8_t>& found, const std::vector<std::uint8_t>& wanted) {
-  if (found.size() != wanted.size()) {
-    const std::int64_t size = found.size() > wanted.size() ? file.Size() : std::int64_t(found.size());
-    return "read back, the file is " + std::to_string(size) + " bytes long instead of " + std::to_string(wanted.size());
-  }
-  const auto at = std::mismatch(found.begin(), found.end(), wanted.begin()).first - found.begin();
-  return "read back, the file differs from what was written at byte " + std::to_string(at);
+  const std::int64_t size = found.size() > wanted.size() ? file.Size() : std::int64_t(found.size());
+  return ReadBackDifference(found, size, wanted);
 }
 
 Outcome MakeJournal(const std::string& name, const KitJournal& journal) {
@@ -67,12 +62,11 @@ Outcome TakeBack(KitFile& kit, const KitJournal& journal, const std::string& jou
   if (back) back = ReadAll(file, taken.Kit.size(), found);
   if (back && found != taken.Kit) back = Failed(Difference(file, found, taken.Kit));
   if (!back)
-    return {OutcomeKind::Damaged, CouldNotWrite(kit.Name, why) + " Putting its original bytes back failed too (" +
-                                      back.Reason + "), so the kit file may be damaged; its original bytes are kept in " +
-                                      journalName + ", and Velmora puts them back when it next opens the kit."};
+    return {OutcomeKind::Damaged, DamagedText(kit.Name, why, back.Reason, journalName) +
+                                      ", and Velmora puts them back when it next opens the kit."};
   RemoveFile(journalName);
   SyncFolderOf(journalName);
-  if (taken.Kit == kit.Stored) return Failed(CouldNotWrite(kit.Name, why) + " " + LeftAsItWasText);
+  if (taken.Kit == kit.Stored) return LeftAsItWas(kit.Name, why);
   return Failed(CouldNotWrite(kit.Name, why) + " Velmora took back what it had written, but " +
                 std::to_string(ChangedBytes(kit.Stored, taken.Kit)) +
                 " bytes of the file differ from what the export found: another program changed them meanwhile.");
@@ -80,25 +74,54 @@ Outcome TakeBack(KitFile& kit, const KitJournal& journal, const std::string& jou
 
 }  // namespace
 
+std::string ReadBackDifference(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
+                               const std::vector<std::uint8_t>& wanted) {
+  if (found.size() != wanted.size())
+    return "read back, the file is " + std::to_string(foundSize) + " bytes long instead of " +
+           std::to_string(wanted.size());
+  if (found == wanted) return {};
+  const auto at = std::mismatch(found.begin(), found.end(), wanted.begin()).first - found.begin();
+  return "read back, the file differs from what was written at byte " + std::to_string(at);
+}
+
+Outcome NotWritten(const std::string& kitName, const std::string& reason) {
+  return Failed(CouldNotWrite(kitName, reason) + " " + NothingWrittenText);
+}
+
+Outcome LeftAsItWas(const std::string& kitName, const std::string& why) {
+  return Failed(CouldNotWrite(kitName, why) + " " + LeftAsItWasText);
+}
+
+std::string DamagedText(const std::string& kitName, const std::string& why, const std::string& putBackWhy,
+                        const std::string& keptIn) {
+  return CouldNotWrite(kitName, why) + " Putting its original bytes back failed too (" + putBackWhy +
+         "), so the kit file may be damaged; its original bytes are kept in " + keptIn;
+}
+
+Outcome StoredKitBytes(const std::string& kitName, const std::vector<std::uint8_t>& kit,
+                       const std::optional<QfsForm>& packed, std::vector<std::uint8_t>& stored) {
+  if (!packed) {
+    stored = kit;
+    return Done();
+  }
+  if (Outcome done = QfsPack(kit, *packed, stored); !done)
+    return NotWritten(kitName, "it cannot be compressed again as it was found (" + done.Reason + ")");
+  return Done();
+}
+
 Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const std::vector<std::uint8_t>& expected) {
   TFileStream& file = *kit.File;
   // Nothing is written into a file that is no longer the one the export worked from.
   std::vector<std::uint8_t> current;
-  if (Outcome read = ReadAll(file, kit.Stored.size(), current); !read)
-    return Failed(CouldNotWrite(kit.Name, read.Reason) + " " + NothingWrittenText);
-  if (current != kit.Stored) return Failed(CouldNotWrite(kit.Name, ChangedMeanwhileText) + " " + NothingWrittenText);
-  if (!file.StillNamed()) return Failed(CouldNotWrite(kit.Name, MovedMeanwhileText) + " " + NothingWrittenText);
+  if (Outcome read = ReadAll(file, kit.Stored.size(), current); !read) return NotWritten(kit.Name, read.Reason);
+  if (current != kit.Stored) return NotWritten(kit.Name, ChangedMeanwhileText);
+  if (!file.StillNamed()) return NotWritten(kit.Name, MovedMeanwhileText);
   if (expected == kit.Bytes) return Done();
 
   // A compressed kit is written whole, packed again as it was found.
-  std::vector<std::uint8_t> stored = expected;
-  std::vector<KitRange> storedWrites = writes;
-  if (kit.Packed) {
-    if (Outcome packed = QfsPack(expected, *kit.Packed, stored); !packed)
-      return Failed(CouldNotWrite(kit.Name, "it cannot be compressed again as it was found (" + packed.Reason + ")") +
-                    " " + NothingWrittenText);
-    storedWrites = {KitRange{0, stored}};
-  }
+  std::vector<std::uint8_t> stored;
+  if (Outcome packed = StoredKitBytes(kit.Name, expected, kit.Packed, stored); !packed) return packed;
+  const std::vector<KitRange> storedWrites = kit.Packed ? std::vector<KitRange>{KitRange{0, stored}} : writes;
   return CommitStored(kit, storedWrites, stored, expected);
 }
 
@@ -110,8 +133,7 @@ Outcome CommitStored(KitFile& kit, const std::vector<KitRange>& writes, const st
   const KitJournal journal = MakeKitJournal(kit.Stored, expected, writes);
   const std::string journalName = KitJournalName(kit.Name);
   if (Outcome made = MakeJournal(journalName, journal); !made)
-    return Failed(CouldNotWrite(kit.Name, "its journal " + journalName + " cannot be made (" + made.Reason + ")") + " " +
-                  NothingWrittenText);
+    return NotWritten(kit.Name, "its journal " + journalName + " cannot be made (" + made.Reason + ")");
 
   for (const KitRange& range : writes) {
     file.Seek(range.Offset, TSeekOrigin::soBeginning);

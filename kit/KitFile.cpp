@@ -23,7 +23,7 @@ Outcome OpenChecked(const std::string& name, KitAccess access, std::unique_ptr<T
   if (file->Ok()) return Done();
   if (access == KitAccess::Look) return Failed(file->ErrorText());
   std::error_code error;
-  const auto status = std::filesystem::status(name, error);
+  const auto status = std::filesystem::status(FileSystemPath(name), error);
   if (file->Missing() || !std::filesystem::exists(status)) return Refused(NoSuchFileText);
   if (!std::filesystem::is_regular_file(status)) return Refused(NotAFileText);
   return Refused(NotReadWriteText);
@@ -75,7 +75,7 @@ Outcome RollBack(KitFile& kit, const std::string& journalName) {
 
 bool Exists(const std::string& name) {
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, error));
+  return std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(name), error));
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileNam
     else
       preview.LoadFromFile(fileName);
   } catch (...) {
+    // Where no decoder shows other pictures (the page, the Windows build), a BMP of another
+    // depth is still told why it cannot be exported.
+    if (read.Kind == OutcomeKind::NotEightBit && !HasPictureDecoder()) {
+      ClearPreview(preview);
+      return read;
+    }
     // What the window shows and what it would export agree: nothing, and the working image
     // keeps what it held before, as if the file had never been read.
     ReleasePixels(image);

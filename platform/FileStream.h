@@ -6,6 +6,7 @@
 // of Qt; the system's calls differ between POSIX and Windows, the behaviour does not.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,3 +85,9 @@ Outcome RemoveFile(const std::string& fileName);
 // Makes the system put the folder that holds fileName on the disk, so that a file created
 // or removed there stays so after a crash.
 Outcome SyncFolderOf(const std::string& fileName);
+
+// The name as std::filesystem takes it. Names are UTF-8 on every system; a narrow name would
+// be read in Windows' ANSI code page there.
+std::filesystem::path FileSystemPath(const std::string& fileName);
+// And back: the UTF-8 name of a path.
+std::string FileSystemName(const std::filesystem::path& path);

@@ -118,16 +118,6 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
   return done;
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-  if (count <= 0 || Failed(FileOperation::Write)) return 0;
-  if (!pending_.empty() && position_ != pendingAt_ + std::int64_t(pending_.size()) && !Flush()) return 0;
-  if (pending_.empty()) pendingAt_ = position_;
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  pending_.insert(pending_.end(), bytes, bytes + count);
-  position_ += count;
-  return count;
-}
-
 std::int64_t TFileStream::Size() const {
   struct stat status {};
   const std::int64_t onDisk =
@@ -213,7 +203,8 @@ std::string TFileStream::LockHolder() const {
   struct stat status {};
   if (handle_ < 0 || ::fstat(int(handle_), &status) != 0) return {};
   char file[64];
-  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(status.st_dev), ::minor(status.st_dev),
+  // Unqualified: major and minor are macros in some C libraries (musl, Emscripten's).
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
                 static_cast<unsigned long long>(status.st_ino));
   std::ifstream table(LockTable);
   std::string line;
@@ -228,17 +219,6 @@ std::string TFileStream::LockHolder() const {
     return (name.empty() ? "process " : name + ", process ") + std::to_string(pid);
   }
   return {};
-}
-
-Outcome ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& bytes, std::int64_t maxBytes) {
-  TFileStream file(fileName, TFileMode::fmOpenRead);
-  const std::int64_t size = file.Ok() ? file.Size() : 0;
-  if (size > maxBytes)
-    return Refused("it is " + std::to_string(size) + " bytes long, more than " + std::to_string(maxBytes));
-  bytes.resize(std::size_t(size));
-  bytes.resize(std::size_t(file.Read(bytes.data(), size)));
-  if (!file.Close()) return Failed(file.ErrorText());
-  return Done();
 }
 
 Outcome RemoveFile(const std::string& fileName) {
@@ -264,3 +244,7 @@ Outcome SyncFolderOf(const std::string& fileName) {
   if (error != 0 && error != EINVAL && error != ENOTSUP) return Failed(std::generic_category().message(error));
   return Done();
 }
+
+std::filesystem::path FileSystemPath(const std::string& fileName) { return fileName; }
+
+std::string FileSystemName(const std::filesystem::path& path) { return path.string(); }

@@ -67,6 +67,8 @@ TPictureDecoder SetPictureDecoder(TPictureDecoder decoder) {
   return std::exchange(DecoderSlot(), std::move(decoder));
 }
 
+bool HasPictureDecoder() { return bool(DecoderSlot()); }
+
 std::int64_t TPictureSource::Size() const {
   if (File) return File->Size();
   return std::int64_t(Head.size() + Rest.size());

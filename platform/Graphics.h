@@ -179,6 +179,8 @@ using TPictureDecoder = std::function<void(const TPictureSource& source, TBitmap
 // Installs the decoder and returns the one it replaces. Without one, such pictures are
 // refused with InvalidBitmapText.
 TPictureDecoder SetPictureDecoder(TPictureDecoder decoder);
+// Whether one is installed.
+bool HasPictureDecoder();
 
 // The picture of a TImage; here it always holds a bitmap.
 class TPicture {

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
 
 // Below this, ordinary pages cost nothing worth saving.
@@ -11,6 +12,7 @@ constexpr std::size_t LargeBytes = std::size_t(4) << 20;
 constexpr std::size_t LargePage = std::size_t(2) << 20;
 
 }  // namespace
+#endif
 
 void AdviseWholeUse([[maybe_unused]] void* at, [[maybe_unused]] std::size_t count) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

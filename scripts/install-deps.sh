@@ -14,6 +14,11 @@ packages=(
   clang libclang-rt-14-dev
   # node runs the QFS tests' independent implementation (tests/kit/qfs-oracle).
   nodejs
+  # The browser page: the engine compiled to WebAssembly, and the browser its tests drive.
+  emscripten chromium
+  # The engine cross-built for Windows and run under Wine; wine64 alone needs no i386
+  # packages, and wine gives it its command.
+  g++-mingw-w64-x86-64-posix wine64 wine
   # groff renders the installed manual pages in the install test, which fails on a warning.
   groff-base
 )
@@ -45,8 +50,9 @@ if ! command -v npm >/dev/null; then
   apt-get install -y -qq --no-install-recommends npm
 fi
 
-# The npm packages the tests check against, at the versions their lockfiles pin.
-for folder in tests/kit/qfs-oracle; do
+# The npm packages the tests check against or drive the page's browser with, at the versions
+# their lockfiles pin.
+for folder in tests/kit/qfs-oracle web; do
   folder="$(dirname "$0")/../$folder"
   if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
       [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then

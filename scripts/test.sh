@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly and once under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the engine cross-built for Windows
+# under Wine, then the browser page's tests in headless Chromium, against the velmora-kit
+# just built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,5 +17,13 @@ for preset in default asan; do
   ctest --preset "$preset"
 done
 
+echo "== windows cross-build under wine =="
+bash tests/windows/wine-export.sh
+
 echo "== fuzz smoke =="
 bash fuzz/smoke.sh
+
+echo "== web build =="
+bash scripts/web-build.sh
+echo "== web tests =="
+(cd web && node --test test/)

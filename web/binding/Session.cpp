@@ -1,0 +1,148 @@
+#include "Session.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "JsBytes.h"
+#include "Choices.h"
+#include "Convert.h"
+#include "Messages.h"
+#include "PictureFiles.h"
+#include "Preview.h"
+#include "StoredKit.h"
+#include "image/GBitmap.h"
+#include "kit/KitCommit.h"
+#include "kit/KitExport.h"
+#include "kit/LoadPicture.h"
+#include "platform/Graphics.h"
+
+using emscripten::val;
+
+namespace {
+
+// A converted picture's browser decoding, kept until its first export: velmora-kit
+// converts a picture for the palette source of the export, which the page knows for sure
+// only then.
+struct ConvertedPicture {
+  std::string Name;
+  std::vector<std::uint8_t> Rgba;
+  int Width = 0, Height = 0;
+  ConvertedForm Form;  // as it was converted
+};
+
+struct Session {
+  GBitmap Image;
+  TBitmap Preview;
+  std::optional<ConvertedPicture> Converted;  // until the first export of the load
+};
+
+Session& TheSession() {
+  static Session session;
+  return session;
+}
+
+// What the load left, whether it succeeded or not: a failed load leaves the preview empty.
+val Loaded(const Session& session, val result) {
+  result.set("exportable", session.Image.Pixels != nullptr);
+  result.set("preview", PreviewOf(session.Preview));
+  return result;
+}
+
+}  // namespace
+
+val LoadPictureFile(const std::string& name, const val& decoded) {
+  Session& session = TheSession();
+  session.Converted.reset();
+  val result = Gathered([&] {
+    const PictureFile file(name);
+    const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
+    LoadPictureShown(session.Image, session.Preview, file.Name());
+    return val::object();
+  });
+  return Loaded(session, result);
+}
+
+namespace {
+
+// Converts the picture and loads the result as the window loads a BMP file.
+val LoadConverted(Session& session, const ConvertedPicture& picture) {
+  std::string refusal;
+  const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Form, refusal);
+  if (!bmp) {
+    val result = val::object();
+    result.set("refused", Message(refusal, ErrorCaption));
+    return result;
+  }
+  val result = Gathered([&] {
+    const PictureFile file(picture.Name, *bmp);
+    const DecodedByBrowser none(std::nullopt);
+    LoadPictureShown(session.Image, session.Preview, file.Name());
+    return val::object();
+  });
+  result.set("converted", ToJs(*bmp));
+  return Loaded(session, result);
+}
+
+}  // namespace
+
+val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
+                         const val& choices) {
+  Session& session = TheSession();
+  session.Converted = ConvertedPicture{name, FromJs(rgba), width, height,
+                                       ConvertedFormFor(PaletteSource(paletteSource), ChoicesFromJs(choices))};
+  val result = LoadConverted(session, *session.Converted);
+  if (!session.Image.Pixels) session.Converted.reset();
+  return result;
+}
+
+bool IsExportableBmp(const val& head) { return IsEightBitUncompressedBmp(FromJs(head)); }
+
+bool PreviewNeedsBrowserDecoder(const val& head) { return PreviewNeedsBrowser(FromJs(head)); }
+
+val PictureRefusal() {
+  return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
+}
+
+val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
+                  const val& choices) {
+  return Gathered([&] {
+    Session& session = TheSession();
+    val result = val::object();
+    if (!session.Image.Pixels) {
+      result.set("refused", Message(NoPictureText, ErrorCaption));
+      return result;
+    }
+    // A picture converted for other choices is converted again for these.
+    const ColourChoices colourChoices = ChoicesFromJs(choices);
+    const ConvertedForm form = ConvertedFormFor(PaletteSource(paletteSource), colourChoices);
+    const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
+    if (converted && !(converted->Form == form)) {
+      ConvertedPicture again = *converted;
+      again.Form = form;
+      const val loaded = LoadConverted(session, again);
+      if (!session.Image.Pixels) return loaded;
+      result.set("converted", loaded["converted"]);
+    }
+    StoredKit stored = KitOfStored(kitBytes);
+    std::vector<std::uint8_t>& kit = stored.Bytes;
+    if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
+      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+      return result;
+    }
+    const std::vector<std::uint8_t> original = kit;
+    KitExportJob job{session.Image, session.Preview, [&] { return paletteSource; }, [&] { return imageType; }, {}, {},
+                     colourChoices};
+    const KitExportPlan plan = PrepareKitExport(job, kit);
+    result.set("preview", PreviewOf(session.Preview));
+    std::vector<std::uint8_t> bytes;
+    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+      result.set("refused", Message(packed.Reason, ErrorCaption));
+      return result;
+    }
+    result.set("kit", ToJs(bytes));
+    result.set("written", DescribePlan(plan));
+    result.set("changedBytes", double(ChangedBytes(original, kit)));
+    return result;
+  });
+}

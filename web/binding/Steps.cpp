@@ -1,0 +1,102 @@
+#include "Steps.h"
+
+#include <optional>
+#include <vector>
+
+#include "Choices.h"
+#include "Convert.h"
+#include "JsBytes.h"
+#include "Messages.h"
+#include "PictureFiles.h"
+#include "StoredKit.h"
+#include "kit/KitCommit.h"
+#include "kit/ExportSteps.h"
+#include "kit/LoadPicture.h"
+
+using emscripten::val;
+
+namespace {
+
+constexpr int ImageTypes = int(KitImageNames.size());
+
+bool Given(const val& pictures, int type) { return !pictures[type].isNull() && !pictures[type].isUndefined(); }
+
+// Loads the picture of each step in turn, as a new load in the window would, converting
+// first when the page decoded the picture for that. The steps ask by name, and two pictures
+// may bear one name, so they are handed out in the steps' order.
+class StepPictures {
+public:
+  StepPictures(const val& pictures, const ExportRequest& request) : pictures_(pictures) {
+    for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
+  }
+
+  Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
+    const val given = pictures_[order_[next_++]];
+    const std::string name = given["name"].as<std::string>();
+    std::vector<std::uint8_t> bytes;
+    if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
+      std::string refusal;
+      const auto bmp = ConvertedBmp(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
+                                    ConvertedFormFor(source, choices), refusal);
+      if (!bmp) return Refused(refusal);
+      bytes = *bmp;
+    } else {
+      bytes = FromJs(given["bytes"]);
+    }
+    const PictureFile file(name, bytes);
+    const DecodedByBrowser none(std::nullopt);
+    // Nobody sees these previews: they only carry the pictures into the levels.
+    return LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+  }
+
+private:
+  val pictures_;
+  std::vector<int> order_;
+  std::size_t next_ = 0;
+};
+
+// velmora-kit's words for a kit not exported because of one of its pictures.
+std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
+
+}  // namespace
+
+val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pictures, int ownPalette,
+                const val& choices) {
+  return Gathered([&] {
+    val result = val::object();
+    StoredKit stored = KitOfStored(kitBytes);
+    std::vector<std::uint8_t>& kit = stored.Bytes;
+    if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
+      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+      return result;
+    }
+    ExportRequest request;
+    request.Choices = ChoicesFromJs(choices);
+    for (int t = 0; t < ImageTypes; ++t)
+      if (Given(pictures, t)) request.Pictures[std::size_t(t)] = pictures[t]["name"].as<std::string>();
+    if (ownPalette >= 0 && ownPalette < ImageTypes && Given(pictures, ownPalette))
+      request.OwnPalette = KitImageType(ownPalette);
+    if (ExportSteps(request).empty()) {
+      result.set("refused", Message(NoPictureText, ErrorCaption));
+      return result;
+    }
+    StepPictures given(pictures, request);
+    const PreparedSteps prepared = PrepareExportSteps(
+        request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
+          return given.Load(source, request.Choices, image, preview);
+        });
+    if (!prepared.Result) {
+      if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));
+      result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));
+      return result;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+      result.set("refused", Message(packed.Reason, ErrorCaption));
+      return result;
+    }
+    result.set("kit", ToJs(bytes));
+    result.set("written", prepared.Described);
+    return result;
+  });
+}

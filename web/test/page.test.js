@@ -1,0 +1,193 @@
+// The page as a user meets it: nothing fetched once it has loaded, opened from a folder as
+// well as from a server, usable by keyboard, and not frozen by a 4096 x 4096 picture, whose
+// export holds both commands off until it is done.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { pathToFileURL } = require("url");
+const s = require("../test-support/browser.js");
+const { bandsBmp, rgbPng } = require("../test-support/pictures.js");
+
+let browser, server, dir;
+before(async () => {
+  browser = await s.launch();
+  server = await s.serve();
+  dir = s.temporaryDir();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function cliExport(args, name) {
+  const kit = s.kitCopy(dir, name);
+  const run = s.runVelmoraKit(["export", ...args, kit]);
+  assert.equal(run.status, 0, run.stderr);
+  return fs.readFileSync(kit);
+}
+
+const pal8 = path.join(s.BmpSuite, "pal8.bmp");
+const isLocal = (url) => url.startsWith("blob:") || url.startsWith("data:");
+
+test("after it has loaded the page makes no network request, whatever it does", async () => {
+  const { page, context, requests, errors } = await s.openPage(browser, server.url);
+  const atLoad = requests.length;
+  const servedAtLoad = server.requests.length;
+  assert.ok(requests.every((url) => url.startsWith(server.url) || isLocal(url)), requests.join("\n"));
+
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  await s.chooseFile(page, "#load", pal8);
+  await page.check('input[name="palette-source"][value="1"]');
+  await page.click("#to-fsh");
+  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  const png = path.join(dir, "picture.png");
+  fs.writeFileSync(png, rgbPng(50, 40, (x, y) => [x * 5, y * 6, 90]));
+  await page.check("#convert");
+  await s.chooseFile(page, "#load", png);
+  await page.locator("#converted-download").waitFor();
+  const download = page.waitForEvent("download");
+  await page.click("#all-png");
+  await download;
+  await page.click("#palette-gpl");
+
+  assert.deepEqual(requests.slice(atLoad).filter((url) => !isLocal(url)), []);
+  assert.equal(server.requests.length, servedAtLoad);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("opened from a folder (file://) it exports as velmora-kit does", async () => {
+  const { page, context, requests, errors } = await s.openPage(browser, pathToFileURL(path.join(s.PageDir, "index.html")).href, {
+    inPlace: false,
+  });
+  await s.chooseFile(page, "#load", pal8);
+  await page.check('input[name="palette-source"][value="1"]');
+  const kit = s.kitCopy(dir, "folder.fsh");
+  const download = page.waitForEvent("download");
+  await s.chooseFile(page, "#to-fsh", kit);
+  const got = fs.readFileSync(await (await download).path());
+  assert.deepEqual(got, cliExport(["--front", pal8, "--palette", "front"], "folder-cli.fsh"));
+  assert.ok(requests.every((url) => url.startsWith("file:") || isLocal(url)), requests.join("\n"));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("by keyboard: Alt+L, the controls in the window's order, Alt+F", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.name);
+  assert.equal(await focused(), "load");
+  const order = [];
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press("Tab");
+    order.push(await focused());
+  }
+  assert.deepEqual(order, ["image-type", "to-fsh", "palette-source"]);
+  await page.keyboard.press("ArrowRight");  // BMP Palette
+  await page.focus("#image-type");
+  await page.keyboard.press("ArrowDown");  // Back Image for Jersey
+  await s.chooseFile(page, null, pal8, { keys: "Alt+L" });
+  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of pal8.bmp");
+  await page.keyboard.press("Alt+F");
+  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--back", pal8, "--palette", "back"], "keys.fsh"));
+  await context.close();
+});
+
+test("every control has a name a screen reader reads out", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const controls = [
+    ["button", "Load Picture"],
+    ["combobox", "Select type of Output"],
+    ["button", "To FSH"],
+    ["radio", "Existing FSH Palette"],
+    ["radio", "BMP Palette"],
+    ["group", "Export with"],
+    ["checkbox", /^Convert a picture/],
+    ["checkbox", /^Bring a picture's own colours down/],
+    ["checkbox", /^Dither/],
+    ["button", "Choose Kit File…"],
+    ["button", "Front picture"],
+    ["button", "Back picture"],
+    ["button", "Sleeve picture"],
+    ["combobox", "Colours"],
+    ["button", "Export the Whole Kit"],
+    ["img", "Preview: no picture loaded"],
+  ];
+  for (const [role, name] of controls)
+    assert.equal(await page.getByRole(role, { name, exact: typeof name === "string" }).count(), 1, `${role} ${name}`);
+  await context.close();
+});
+
+test("a 4096 x 4096 picture: the page keeps drawing, and a second export is refused meanwhile", async () => {
+  const picture = path.join(dir, "large.bmp");
+  fs.writeFileSync(picture, bandsBmp(4096));
+  const { page, context } = await s.openPage(browser, server.url);
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  await s.chooseFile(page, "#load", picture);
+  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of large.bmp");
+  await page.check('input[name="palette-source"][value="1"]');
+  await page.click("#to-fsh");
+  await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "true", null, { polling: "raf" });
+  const during = await page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() =>
+          resolve({
+            busy: document.body.getAttribute("aria-busy"),
+            load: document.getElementById("load").disabled,
+            toFsh: document.getElementById("to-fsh").disabled,
+            processing: !document.getElementById("processing").hidden,
+          }),
+        ),
+      ),
+  );
+  assert.deepEqual(during, { busy: "true", load: true, toFsh: true, processing: true });
+  // Refused, one export at a time: had it run, the back would be written too.
+  await page.selectOption("#image-type", "1");
+  await page.keyboard.press("Alt+F");
+  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor({ timeout: 120_000 });
+  await s.idle(page);
+  assert.equal(await page.locator("#to-fsh").isDisabled(), false);
+  assert.equal(await page.locator("#processing").isHidden(), true);
+  assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--front", picture, "--palette", "front"], "large.fsh"));
+  await context.close();
+});
+
+test("the README's screenshot", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await page.setViewportSize({ width: 1000, height: 760 });
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  await s.chooseFile(page, "#load", pal8);
+  await page.check('input[name="palette-source"][value="1"]');
+  await page.click("#to-fsh");
+  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  const target = process.env.VELMORA_PAGE_SCREENSHOT || path.join(s.PageDir, "..", "page.png");
+  await page.screenshot({ path: target });
+  assert.ok(fs.statSync(target).size > 0);
+  await context.close();
+});
+
+test("a picture dropped on the page loads as Load Picture loads it; two files are refused", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  const drop = (files) =>
+    page.evaluate((files) => {
+      const transfer = new DataTransfer();
+      for (const { name, data } of files) transfer.items.add(new File([new Uint8Array(data)], name));
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files);
+  const file = (name) => ({ name, data: [...fs.readFileSync(path.join(s.BmpSuite, name))] });
+  await drop([file("pal8.bmp"), file("pal8topdown.bmp")]);
+  await page.click("#to-fsh");
+  assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
+  await drop([file("pal8.bmp")]);
+  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of pal8.bmp");
+  await page.click("#to-fsh");
+  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--front", pal8], "dropped.fsh"));
+  await context.close();
+});

@@ -1,0 +1,219 @@
+// Every refusal reaches the user in the window's words (the texts velmora-kit prints for the
+// same files), and a refused or failed export leaves the kit as it was.
+"use strict";
+
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const s = require("../test-support/browser.js");
+const { bilevelPng, rgbPng } = require("../test-support/pictures.js");
+
+let browser, server, dir;
+before(async () => {
+  browser = await s.launch();
+  server = await s.serve();
+  dir = s.temporaryDir();
+  fs.copyFileSync(s.SampleKit, path.join(dir, "kit.fsh"));
+  fs.writeFileSync(path.join(dir, "text.bmp"), "not a picture\n");
+  fs.writeFileSync(path.join(dir, "cut.bmp"), fs.readFileSync(path.join(s.BmpSuite, "pal8.bmp")).subarray(0, 2000));
+  fs.writeFileSync(path.join(dir, "photo.png"), rgbPng(8, 8, (x, y) => [x * 30, y * 30, 0]));
+  fs.copyFileSync(path.join(s.BmpSuite, "rgb24.bmp"), path.join(dir, "rgb24.bmp"));
+  fs.writeFileSync(path.join(dir, "huge.png"), bilevelPng(8200, 8200));
+  fs.copyFileSync(path.join(s.BmpSuite, "pal8.bmp"), path.join(dir, "pal8.bmp"));
+  const kit = fs.readFileSync(s.SampleKit);
+  fs.writeFileSync(path.join(dir, "short.fsh"), kit.subarray(0, 100));
+  fs.writeFileSync(path.join(dir, "nosig.fsh"), Buffer.concat([Buffer.from("XXXX"), kit.subarray(4)]));
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// What velmora-kit says on standard error about the file, run beside it so both name it alike.
+function cliSays(args, about) {
+  const run = require("child_process").spawnSync(s.VelmoraKit, ["export", ...args], { cwd: dir, encoding: "utf8" });
+  const line = run.stderr.split("\n").find((l) => l.startsWith(`${about}: `));
+  assert.ok(line, run.stderr);
+  return line.slice(about.length + 2);
+}
+
+const previewLabel = (page) => page.locator("#preview").getAttribute("aria-label");
+
+describe("pictures the load refuses", () => {
+  const cases = [
+    { file: "text.bmp", caption: "Velmora", preview: false },
+    { file: "cut.bmp", caption: "Error", preview: false },  // damaged
+    { file: "photo.png", caption: "Velmora", preview: false },
+    // Decoded for the preview, but not exported.
+    { file: "rgb24.bmp", caption: "Error", preview: true },
+  ];
+  for (const { file, caption, preview } of cases)
+    test(file, async () => {
+      const { page, context } = await s.openPage(browser, server.url);
+      await s.chooseFile(page, "#load", path.join(dir, file));
+      assert.deepEqual(await s.nextMessage(page), { caption, text: cliSays(["--front", file, "kit.fsh"], file) });
+      assert.equal(await previewLabel(page), preview ? `Preview of ${file}` : "Preview: no picture loaded");
+      // Nothing was loaded to export.
+      await page.click("#to-fsh");
+      const refusal = await s.nextMessage(page);
+      assert.equal(refusal.caption, "Error");
+      assert.match(refusal.text, /^There is no picture to export\./);
+      await context.close();
+    });
+
+  test("a refused picture after a good one leaves nothing to export, and nothing in the preview", async () => {
+    const { page, context } = await s.openPage(browser, server.url);
+    await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+    await s.chooseFile(page, "#load", path.join(dir, "text.bmp"));
+    await s.nextMessage(page);
+    assert.equal(await previewLabel(page), "Preview: no picture loaded");
+    await page.click("#to-fsh");
+    assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
+    await context.close();
+  });
+});
+
+test("a whole kit with a picture that cannot be used is not exported, in velmora-kit's words", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const bytes = fs.readFileSync(s.SampleKit);
+  await s.giveKit(page, bytes);
+  await page.setInputFiles("#whole-front", path.join(dir, "pal8.bmp"));
+  await page.setInputFiles("#whole-back", path.join(dir, "text.bmp"));
+  await page.click("#whole-export");
+  const args = ["--front", "pal8.bmp", "--back", "text.bmp", "--palette", "front", "kit.fsh"];
+  assert.deepEqual(await s.nextMessage(page), { caption: "Velmora", text: cliSays(args, "text.bmp") });
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: cliSays(args, "kit.fsh") });
+  assert.deepEqual(await s.kitBytesInPage(page), bytes);
+  await context.close();
+});
+
+test("a picture too large to convert is refused by its size, as velmora-kit refuses it", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await page.check("#convert");
+  await s.chooseFile(page, "#load", path.join(dir, "huge.png"));
+  const expected = cliSays(["--convert", "--front", "huge.png", "kit.fsh"], "huge.png");
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });
+  await context.close();
+});
+
+describe("kit files the export refuses", () => {
+  for (const kit of ["short.fsh", "nosig.fsh"])
+    test(kit, async () => {
+      const { page, context } = await s.openPage(browser, server.url);
+      const bytes = fs.readFileSync(path.join(dir, kit));
+      await s.giveKit(page, bytes, kit);
+      await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+      await page.click("#to-fsh");
+      const expected = cliSays(["--front", "pal8.bmp", kit], kit);
+      // Said when it is chosen (inside the kit) and again by the export, in the same words.
+      await page.locator("#look-empty").filter({ hasText: expected }).waitFor();
+      assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });
+      assert.deepEqual(await s.kitBytesInPage(page), bytes);
+      await context.close();
+    });
+});
+
+test("a file too long to be a kit is refused before it is read whole", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const size = 16 * 1024 * 1024 + 1;
+  await page.evaluate(async (size) => {
+    const root = await navigator.storage.getDirectory();
+    const handle = await root.getFileHandle("big.fsh", { create: true });
+    const writable = await handle.createWritable();
+    const bytes = new Uint8Array(size);
+    bytes.set([83, 72, 80, 73]);  // "SHPI"
+    await writable.write(bytes);
+    await writable.close();
+    window.testKitHandle = handle;
+  }, size);
+  fs.writeFileSync(path.join(dir, "big.fsh"), Buffer.alloc(size));
+  const expected = cliSays(["--front", "pal8.bmp", "big.fsh"], "big.fsh");
+  await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+  await page.click("#to-fsh");
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });  // when chosen
+  assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });  // and by the export
+  await context.close();
+});
+
+describe("writes that fail leave the kit as it was", () => {
+  const failures = [
+    {
+      name: "the browser refuses to write",
+      inject: () => {
+        FileSystemFileHandle.prototype.createWritable = async () => {
+          throw new DOMException("The disk is full.", "QuotaExceededError");
+        };
+      },
+      reason: "The disk is full",
+    },
+    {
+      name: "the file reads back other than written",
+      inject: () => {
+        // Only the export's write is spoilt (one byte at 5000), not the putting back.
+        const write = FileSystemWritableFileStream.prototype.write;
+        let spoilt = false;
+        FileSystemWritableFileStream.prototype.write = function (data) {
+          if (spoilt || !(data instanceof Uint8Array)) return write.call(this, data);
+          spoilt = true;
+          const copy = data.slice();
+          copy[5000] ^= 0xff;
+          return write.call(this, copy);
+        };
+      },
+      reason: "read back, the file differs from what was written at byte 5000",
+    },
+  ];
+  for (const { name, inject, reason } of failures)
+    test(name, async () => {
+      const { page, context } = await s.openPage(browser, server.url);
+      const bytes = fs.readFileSync(s.SampleKit);
+      await s.giveKit(page, bytes);
+      await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+      await page.check('input[name="palette-source"][value="1"]');
+      await page.evaluate(inject);
+      await page.click("#to-fsh");
+      assert.deepEqual(await s.nextMessage(page), {
+        caption: "Error",
+        text: `Could not write to kit.fsh: ${reason}. The kit file was left as it was.`,
+      });
+      assert.deepEqual(await s.kitBytesInPage(page), bytes);
+      await context.close();
+    });
+});
+
+test("when putting the original back fails too, the original bytes are downloaded and the message says so", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  const bytes = fs.readFileSync(s.SampleKit);
+  await s.giveKit(page, bytes);
+  await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+  await page.evaluate(() => {
+    // The export's write is spoilt at byte 5000; the write that would put the original back fails.
+    const create = FileSystemFileHandle.prototype.createWritable;
+    let writes = 0;
+    FileSystemFileHandle.prototype.createWritable = async function (options) {
+      if (++writes > 1) throw new DOMException("The device was removed.", "NotReadableError");
+      const writable = await create.call(this, options);
+      const write = writable.write.bind(writable);
+      writable.write = (data) => {
+        const copy = data.slice();
+        copy[5000] ^= 0xff;
+        return write(copy);
+      };
+      return writable;
+    };
+  });
+  const download = page.waitForEvent("download");
+  await page.click("#to-fsh");
+  const saved = await download;
+  assert.equal(saved.suggestedFilename(), "kit.fsh.original");
+  assert.deepEqual(fs.readFileSync(await saved.path()), bytes);
+  assert.deepEqual(await s.nextMessage(page), {
+    caption: "Error",
+    text:
+      "Could not write to kit.fsh: read back, the file differs from what was written at byte 5000. Putting its " +
+      "original bytes back failed too (The device was removed), so the kit file may be damaged; its original " +
+      "bytes are kept in kit.fsh.original (in your downloads).",
+  });
+  await context.close();
+});
