@@ -69,6 +69,10 @@ void Note(Console& console, const std::string& subject, const std::string& text)
   if (console.verbosity == Verbosity::Verbose) console.err << Printable(subject) << ": " << Printable(text) << '\n';
 }
 
+void Hint(Console& console, const std::string& text) {
+  if (console.verbosity != Verbosity::Quiet) console.err << "hint: " << Printable(text) << '\n';
+}
+
 void Tell(Console& console, const std::string& line) {
   if (console.verbosity != Verbosity::Quiet) console.err << Printable(line) << '\n';
 }

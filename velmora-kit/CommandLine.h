@@ -52,6 +52,9 @@ void Fail(Console& console, const std::string& subject, const std::string& text)
 void Say(Console& console, const std::string& line);
 // "subject: text" on standard error with --verbose only: what a step did.
 void Note(Console& console, const std::string& subject, const std::string& text);
+// "hint: text" on standard error after a failure, not with --quiet: what to do about it on
+// the command line. A line of its own, so that the failure's line stays the window's words.
+void Hint(Console& console, const std::string& text);
 // A line on standard error, not with --quiet: a note about the whole command.
 void Tell(Console& console, const std::string& line);
 int Status(const Console& console);

@@ -26,12 +26,14 @@ namespace {
 constexpr int ColoursPerLine = 8;
 constexpr std::size_t FieldBytes = 4;  // each field of the FSH header
 
-// What an export would make of the file: usable, usable only with --force (its directory
-// disagrees with the fixed layout), or not, with why.
+// What an export would make of the file: usable (it passes the window's checks) or not,
+// with why; and whether velmora-kit export takes it only with --force, since its directory
+// disagrees with the fixed layout.
 struct Usability {
   bool usable = false;
-  bool withForce = false;
+  bool needsForce = false;
   std::string problem;
+  std::optional<KitSlot> misplaced;
 };
 
 // The report cut down to what the file holds: a field the file ends before is none.
@@ -74,12 +76,8 @@ Held WhatTheFileHolds(const KitReport& report, const std::vector<std::uint8_t>& 
 }
 
 Usability UsabilityOf(const KitReport& report) {
-  if (!report.Problem.empty()) return {false, false, report.Problem};
-  if (report.Misplaced)
-    return {false, true,
-            "its directory does not put " + KitSlotName(*report.Misplaced) +
-                " where the fixed layout expects it; export takes it only with --force"};
-  return {true, true, {}};
+  if (!report.Problem.empty()) return {false, false, report.Problem, {}};
+  return {true, bool(report.Misplaced), {}, report.Misplaced};
 }
 
 QJsonValue Text(const std::optional<std::string>& bytes) {
@@ -96,7 +94,7 @@ QJsonObject ToJson(const QString& name, const KitReport* report, const std::vect
                    const Usability& usability) {
   QJsonObject object{{"file", name},
                      {"usable", usability.usable},
-                     {"usable_with_force", usability.withForce},
+                     {"needs_force", usability.needsForce},
                      {"problem", usability.problem.empty() ? QJsonValue() : QJsonValue(ArgumentText(usability.problem))},
                      {"size", QJsonValue()},
                      {"signature", QJsonValue()},
@@ -156,9 +154,10 @@ void PrintText(const std::string& file, const KitReport& report, const std::vect
   const Held held = WhatTheFileHolds(report, bytes);
   out << Printable(file) << "\n";
   out << "  export: "
-      << (usability.usable      ? std::string("usable")
-          : usability.withForce ? "only with --force: " + Printable(usability.problem)
-                                : "not usable: " + Printable(usability.problem))
+      << (!usability.usable     ? "not usable: " + Printable(usability.problem)
+          : usability.needsForce ? "usable only with --force: its directory does not put " +
+                                       KitSlotName(*usability.misplaced) + " where the fixed layout expects it"
+                                 : std::string("usable"))
       << "\n";
   out << "  size: " << report.Size << " bytes\n";
   const FshDirectory& d = report.Directory;
@@ -217,8 +216,9 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
     if (const Outcome opened = OpenKitToLookAt(name, kit, console); !opened) {
       // Still one object per kit, so that a script can pair them with its list.
       if (json)
-        reports.append(ToJson(name, nullptr, {}, {false, false, name == "-" ? KitReadProblem(opened.Reason)
-                                                                        : UnreadableProblem(file, opened.Reason)}));
+        reports.append(ToJson(name, nullptr, {},
+                              {false, false, name == "-" ? KitReadProblem(opened.Reason) : UnreadableProblem(file, opened.Reason),
+                               {}}));
       return false;
     }
     const Outcome usable = name == "-" ? CheckKitBytes(kit.Bytes) : CheckKitFile(file);
@@ -244,7 +244,8 @@ const Command& InfoCommand() {
       "the file holds is reported. The files are only read.\n\n"
       "KIT may be - to read one kit from standard input.",
       {{nullptr, "json", nullptr, "print one JSON array with an object per kit, each with the same keys (null "
-                                  "where the file holds nothing)"}},
+                                  "where the file holds nothing; needs_force where export takes the kit only "
+                                  "with --force)"}},
       RunInfo};
   return command;
 }

@@ -8,9 +8,6 @@
 
 #include "image/ConvertToEightBit.h"
 #include "image/GBitmap.h"
-#include "kit/FshDirectory.h"
-#include "kit/KitCommit.h"
-#include "kit/KitFile.h"
 #include "kit/KitExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
@@ -24,8 +21,8 @@ namespace kitcli {
 
 namespace {
 
-constexpr const char* NotEightBitAdvice = ": save it as an 8-bit uncompressed BMP, or give --convert";
-constexpr const char* NotBmpAdvice = " (it is not a BMP picture; give --convert to take it)";
+constexpr const char* NotEightBitAdvice = " as an 8-bit uncompressed BMP, or give --convert";
+constexpr const char* NotBmpAdvice = " is not a BMP picture; give --convert to take it";
 
 // The pictures a round has already said it converted, so that each is told once.
 using Told = std::set<std::string>;
@@ -46,12 +43,14 @@ bool BeginsLikeABmp(const std::string& file) {
   return in.Read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M';
 }
 
-// The window's refusal, and what to do about it on the command line.
-std::string WithAdvice(const Outcome& refused, const std::string& file, bool convert) {
-  if (convert) return refused.Reason;
-  if (refused.Kind == OutcomeKind::NotEightBit) return refused.Reason + NotEightBitAdvice;
-  if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file)) return refused.Reason + NotBmpAdvice;
-  return refused.Reason;
+// The window's refusal, then what to do about it on the command line.
+void Refusal(const Outcome& refused, const std::string& file, bool convert, Console& console) {
+  Fail(console, file, refused.Reason);
+  if (convert) return;
+  if (refused.Kind == OutcomeKind::NotEightBit)
+    Hint(console, "save " + file + NotEightBitAdvice);
+  else if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file))
+    Hint(console, file + NotBmpAdvice);
 }
 
 // The picture turned into an 8-bit BMP of at most maxColours colours in converted, dithered
@@ -104,7 +103,7 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
   }
   const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
   if (!loaded)
-    Fail(console, file, WithAdvice(loaded, file, convert));
+    Refusal(loaded, file, convert, console);
   else
     Note(console, file, "loaded, " + std::to_string(image.InfoHeader.biWidth) + " x " +
                             std::to_string(std::abs(image.InfoHeader.biHeight)) + ", 8-bit");
@@ -112,59 +111,47 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
 }
 
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  KitFile kit;
-  const Outcome opened = OpenKit(name, KitAccess::Export, kit, {KitLockWaitMilliseconds, [&](const std::string& holder) {
-                                   Tell(console, name + ": waiting for " +
-                                                     (holder.empty() ? std::string("another program") : holder) +
-                                                     " to finish with it");
-                                 }});
-  if (!kit.Notice.empty()) Tell(console, kit.Notice);
-  if (!opened) {
-    Fail(console, name, KitRefusalText(name, opened.Reason));
+  const KitExportOrder order{request.Steps, request.Force, request.DryRun,
+                             {KitLockWaitMilliseconds, [&](const std::string& holder) {
+                                Tell(console, name + ": waiting for " +
+                                                  (holder.empty() ? std::string("another program") : holder) +
+                                                  " to finish with it");
+                              }}};
+  // A picture that was refused says why as it is loaded; the load notes what it took.
+  bool pictureSaid = false;
+  const KitExportReport report =
+      ExportIntoKit(name, order, [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+        const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                    request.Steps.Choices.Dither, told, image, preview, console);
+        pictureSaid = pictureSaid || !loaded;
+        return loaded;
+      });
+  if (!report.Notice.empty()) Tell(console, report.Notice);
+  if (report.PictureRefused) {
+    // A step that failed on a picture that loaded says it here.
+    if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
+    Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-  Note(console, name, "opened for export, " + std::to_string(kit.Bytes.size()) + " bytes");
-  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !request.Force) {
-    Fail(console, name, "Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
-                            " where the fixed layout expects it (see velmora-kit info); give --force to "
-                            "export into it all the same.");
+  if (report.Misplaced) {
+    std::string reason = report.Result.Reason;
+    if (reason.ends_with('.')) reason.pop_back();
+    Fail(console, name, reason + "; give --force to export into it all the same.");
     return false;
   }
-
-  std::vector<std::uint8_t> result = kit.Bytes;
-  const bool failedBefore = console.failed;
-  console.failed = false;
-  const PreparedSteps prepared =
-      PrepareExportSteps(request.Steps, result,
-                         [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
-                           return Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                       request.Steps.Choices.Dither, told, image, preview, console);
-                         });
-  const bool pictureSaid = console.failed;
-  console.failed = console.failed || failedBefore;
-  if (!prepared.Result) {
-    // A picture that was refused has said why already; a step that failed says it here.
-    if (!pictureSaid && !prepared.Result.Reason.empty()) Fail(console, prepared.Subject, prepared.Result.Reason);
-    Fail(console, name, "Not exported: " + prepared.Subject + " cannot be used.");
+  if (!report.Result) {
+    Fail(console, name, report.Result.Reason);
     return false;
   }
-
-  const std::int64_t changed = ChangedBytes(kit.Bytes, result);
   if (request.DryRun) {
-    Say(console, name + ": would write " + prepared.Described + "; " + std::to_string(changed) +
+    Say(console, name + ": would write " + report.Described + "; " + std::to_string(report.ChangedBytes) +
                      " bytes of the file would change");
-    return true;
+  } else if (report.ChangedBytes == 0) {
+    Say(console, name + ": nothing written: it already holds " + report.Described + " as given");
+  } else {
+    Note(console, name, std::to_string(report.ChangedBytes) + " bytes changed, put on the disk and read back");
+    Say(console, name + ": wrote " + report.Described);
   }
-  if (changed == 0) {
-    Say(console, name + ": nothing written: it already holds " + prepared.Described + " as given");
-    return true;
-  }
-  if (const Outcome written = CommitKitWrites(kit, prepared.Writes, result); !written) {
-    Fail(console, name, written.Reason);
-    return false;
-  }
-  Note(console, name, std::to_string(changed) + " bytes changed, put on the disk and read back");
-  Say(console, name + ": wrote " + prepared.Described);
   return true;
 }
 

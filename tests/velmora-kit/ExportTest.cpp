@@ -124,7 +124,7 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
     const KitRun run = RunKit({"export", "--front", picture.string(), kit.string()});
 
     std::string expected;
-    for (const std::string& text : said) expected += picture.string() + ": " + CommandLineWords(text, picture) + "\n";
+    for (const std::string& text : said) expected += CommandLineWords(text, picture);
     if (!held) {
       ++refused;
       ASSERT_FALSE(said.empty());
@@ -157,21 +157,22 @@ TEST_F(ExportRefusal, PicturesOfOtherKindsSayWhatToDo) {
   testsupport::WriteBytes(dir / "cut.bmp", cut);
   PutLittle(cut, 2, 4, std::uint32_t(cut.size()));  // the file's size field mended
   testsupport::WriteBytes(dir / "cut-mended.bmp", cut);
-  const std::string notBmp = "Bitmap image is not valid (it is not a BMP picture; give --convert to take it)";
-  const std::string notEightBit =
-      "Only 8 bit images.May not work properly: save it as an 8-bit uncompressed BMP, or give --convert";
+  const std::string notBmp = "Bitmap image is not valid", notEightBit = "Only 8 bit images.May not work properly";
+  const std::string convertIt = " is not a BMP picture; give --convert to take it";
+  const std::string saveIt = " as an 8-bit uncompressed BMP, or give --convert";
   struct Case {
     std::filesystem::path picture;
-    std::string said;  // its start
+    std::string said;  // its start, after the picture's name
+    std::string hint;  // the hint line, or empty
   };
   const Case cases[] = {
-      {dir / "p.png", notBmp},
-      {dir / "p.jpg", notBmp},
-      {dir / "cut.bmp", "Cannot load " + (dir / "cut.bmp").string() + ": the file is damaged ("},
-      {dir / "cut-mended.bmp", "Cannot load " + (dir / "cut-mended.bmp").string() + ": the file is damaged ("},
-      {Good("pal4.bmp"), notEightBit},
-      {Good("pal8rle.bmp"), notEightBit},
-      {Good("rgb24.bmp"), notEightBit},
+      {dir / "p.png", notBmp, "hint: " + (dir / "p.png").string() + convertIt},
+      {dir / "p.jpg", notBmp, "hint: " + (dir / "p.jpg").string() + convertIt},
+      {dir / "cut.bmp", "Cannot load " + (dir / "cut.bmp").string() + ": the file is damaged (", ""},
+      {dir / "cut-mended.bmp", "Cannot load " + (dir / "cut-mended.bmp").string() + ": the file is damaged (", ""},
+      {Good("pal4.bmp"), notEightBit, "hint: save " + Good("pal4.bmp").string() + saveIt},
+      {Good("pal8rle.bmp"), notEightBit, "hint: save " + Good("pal8rle.bmp").string() + saveIt},
+      {Good("rgb24.bmp"), notEightBit, "hint: save " + Good("rgb24.bmp").string() + saveIt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture.filename().string());
@@ -179,11 +180,15 @@ TEST_F(ExportRefusal, PicturesOfOtherKindsSayWhatToDo) {
     const KitRun run = RunKit({"export", "--front", c.picture.string(), kit.string()});
     EXPECT_EQ(run.status, 1) << Shown(run);
     const std::vector<std::string> lines = Lines(run.err);
-    ASSERT_EQ(lines.size(), 2u) << Shown(run);
+    ASSERT_EQ(lines.size(), c.hint.empty() ? 2u : 3u) << Shown(run);
     EXPECT_TRUE(lines[0].starts_with(c.picture.string() + ": " + c.said)) << lines[0];
-    if (c.said == notBmp || c.said == notEightBit) {
+    if (!c.hint.empty()) {
       EXPECT_EQ(lines[0], c.picture.string() + ": " + c.said);
+      EXPECT_EQ(lines[1], c.hint);
     }
+    // -q keeps the refusals and drops the hint.
+    const KitRun quiet = RunKit({"export", "-q", "--front", c.picture.string(), kit.string()});
+    EXPECT_EQ(Lines(quiet.err), (std::vector<std::string>{lines[0], lines.back()}));
   }
 
   // --convert takes the PNG, and says what it made of it.
@@ -361,8 +366,8 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
   EXPECT_EQ(picture.out, "");
   EXPECT_EQ(Lines(picture.err),
             (std::vector<std::string>{
-                Good("rgb24.bmp").string() + ": Only 8 bit images.May not work properly: save it as an 8-bit "
-                                             "uncompressed BMP, or give --convert",
+                Good("rgb24.bmp").string() + ": Only 8 bit images.May not work properly",
+                "hint: save " + Good("rgb24.bmp").string() + " as an 8-bit uncompressed BMP, or give --convert",
                 NotExported(third, Good("rgb24.bmp")),
                 missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
                 "0 kits exported, 2 refused"}));

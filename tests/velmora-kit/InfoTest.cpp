@@ -69,6 +69,7 @@ TEST(Info, TheSampleKitAsItStandsAndUnwritten) {
   const QJsonObject info = OnlyKit(run);
   EXPECT_EQ(info["file"].toString().toStdString(), kit.string());
   EXPECT_EQ(info["usable"], true);
+  EXPECT_EQ(info["needs_force"], false);
   EXPECT_TRUE(info["problem"].isNull());
   EXPECT_EQ(info["size"].toInteger(), 24216);
   EXPECT_EQ(info["layout_ok"], true);
@@ -107,8 +108,8 @@ TEST(Info, TheSampleKitAsItStandsAndUnwritten) {
 }
 
 // A directory that disagrees with the fixed layout is reported at its first slot, in the
-// order of KitLayout; the kit passes the export's checks, but export takes it only with
-// --force, and info says so.
+// order of KitLayout; the kit passes the export's checks, but velmora-kit export takes it
+// only with --force, and info says so.
 TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
   struct Case {
     const char* what;
@@ -142,16 +143,16 @@ TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
     const KitRun run = RunKit({"info", "--json", kit.string()});
     EXPECT_EQ(run.status, 0) << Shown(run);
     const QJsonObject info = OnlyKit(run);
-    EXPECT_EQ(info["usable"], false);
-    EXPECT_EQ(info["usable_with_force"], true);
-    const std::string problem = std::string("its directory does not put ") + c.slot +
-                                " where the fixed layout expects it; export takes it only with --force";
-    EXPECT_EQ(info["problem"].toString().toStdString(), problem);
+    EXPECT_EQ(info["usable"], true);
+    EXPECT_EQ(info["needs_force"], true);
+    EXPECT_TRUE(info["problem"].isNull());
     EXPECT_EQ(info["layout_ok"], false);
     EXPECT_EQ(info["misplaced_slot"].toString().toStdString(), c.slot);
 
     const KitRun text = RunKit({"info", kit.string()});
-    EXPECT_TRUE(HasLine(text.out, "  export: only with --force: " + problem)) << text.out;
+    EXPECT_TRUE(HasLine(text.out, std::string("  export: usable only with --force: its directory does not put ") +
+                                      c.slot + " where the fixed layout expects it"))
+        << text.out;
     EXPECT_NE(text.out.find(std::string("  layout: differs at ") + c.slot + ":"), std::string::npos) << text.out;
     EXPECT_EQ(testsupport::ReadBytes(kit), bytes);
   }

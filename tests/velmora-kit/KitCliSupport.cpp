@@ -49,14 +49,15 @@ void ExpectUsageError(const KitRun& run, const std::string& command) {
 }
 
 std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture) {
+  const std::string said = picture.string() + ": " + windowText + "\n";
   if (windowText == "Only 8 bit images.May not work properly")
-    return windowText + ": save it as an 8-bit uncompressed BMP, or give --convert";
+    return said + "hint: save " + picture.string() + " as an 8-bit uncompressed BMP, or give --convert\n";
   std::ifstream in(picture, std::ios::binary);
   char head[2] = {};
   const bool bmp = in.read(head, 2) && head[0] == 'B' && head[1] == 'M';
   if (windowText == "Bitmap image is not valid" && !bmp)
-    return windowText + " (it is not a BMP picture; give --convert to take it)";
-  return windowText;
+    return said + "hint: " + picture.string() + " is not a BMP picture; give --convert to take it\n";
+  return said;
 }
 
 std::uint32_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {

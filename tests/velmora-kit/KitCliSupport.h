@@ -37,7 +37,8 @@ std::vector<std::string> Lines(const std::string& text);
 void ExpectUsageError(const KitRun& run, const std::string& command);
 
 // What velmora-kit export says of a picture that the window refuses with windowText: the
-// same, with what to do about it on the command line.
+// same after the picture's name, then a hint of what to do about it on the command line,
+// each line ended.
 std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture);
 
 // Every slot pixel (x, y) of the sample kit, top row first.
