@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/KitCliSupport.h"
+#include "tests/velmora-kit/KitProgram.h"
 
 namespace kittest {
 namespace {
@@ -107,6 +109,19 @@ TEST_F(Conventions, AKitOnStandardInputIsCheckedAsAFileIs) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+// The program reads its real standard input beside the stop signals: a kit piped in is
+// read whole, and a stop while it waits for one ends the wait.
+TEST_F(Conventions, TheProgramReadsAKitFromItsStandardInput) {
+  Program piped(ProgramStart{{"info", "-"}, Text(sample), {}, false, false});
+  EXPECT_EQ(piped.Finish(), 0) << piped.err;
+  EXPECT_TRUE(piped.out.starts_with("standard input\n  export: usable\n")) << piped.out;
+
+  Program waiting(ProgramStart{{"palette", "-"}, {}, {}, true, true});
+  EXPECT_EQ(waiting.StopWith(SIGTERM), 1) << waiting.err;
+  EXPECT_EQ(waiting.out, "");
+  EXPECT_EQ(waiting.err, "standard input: Cannot read standard input: the command was stopped before the kit had come.\n");
 }
 
 // extract, palette and show take several kits as info and export do: each kit's files are

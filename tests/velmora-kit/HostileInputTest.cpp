@@ -157,7 +157,7 @@ TEST(HostilePaths, AFailedWriteToTheStandardStreamsEndsWithStatus1) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    Program program(ProgramStart{args, {}, "/dev/full", false});
+    Program program(ProgramStart{args, {}, "/dev/full", false, false});
     EXPECT_EQ(program.Finish(), 1) << program.err;
     EXPECT_EQ(program.err, "velmora-kit: Cannot write to standard output: No space left on device.\n");
   }

@@ -12,7 +12,7 @@
 
 namespace kittest {
 
-Program::Program(const std::vector<std::string>& args) : Program(ProgramStart{args, {}, {}, false}) {}
+Program::Program(const std::vector<std::string>& args) : Program(ProgramStart{args, {}, {}, false, false}) {}
 
 Program::Program(const ProgramStart& start) {
   QStringList arguments;
@@ -31,7 +31,7 @@ Program::Program(const ProgramStart& start) {
   process_.start(VELMORA_KIT_PROGRAM, arguments);
   process_.waitForStarted();
   if (!start.input.empty()) process_.write(start.input.data(), qint64(start.input.size()));
-  process_.closeWriteChannel();
+  if (!start.keepInputOpen) process_.closeWriteChannel();
 }
 
 Program::~Program() {

@@ -18,6 +18,7 @@ struct ProgramStart {
   std::string input;              // written to its standard input, which is then closed
   std::string outputFile;         // its standard output goes here instead of a pipe
   bool blockStops = false;        // started with SIGINT and SIGTERM blocked
+  bool keepInputOpen = false;     // its standard input stays open, with nothing more to come
 };
 
 // The program's standard output, read as it comes.
