@@ -10,6 +10,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine commandLine;
   if (arguments.empty()) return commandLine;
   const std::string& name = arguments.front();
+  if (arguments.size() == 1 && name == VersionOption) {
+    commandLine.version = true;
+    return commandLine;
+  }
   if (arguments.size() > 1 || name.empty() || name.front() == '-') {
     commandLine.valid = false;
     return commandLine;
@@ -21,6 +25,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   commandLine.picture = error ? name : full.string();
   return commandLine;
 }
+
+std::string VersionLine() { return std::string("velmora ") + VELMORA_VERSION; }
 
 void OpenFromCommandLine(TForm1& form, const CommandLine& commandLine) {
   if (commandLine.picture.empty()) return;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StatusLine.h"
 #include "app/Unit1.h"
 #include "kit/KitCommit.h"
 #include "kit/KitFile.h"
@@ -13,6 +14,8 @@ namespace {
 void Refuse(const std::string& text) {
   Application->MessageBox(text, ErrorCaption, MB_OK | MB_ICONSTOP);
 }
+
+void Status(TForm1& form, const std::string& text) { form.StatusBar1->SetSimpleText(text); }
 
 // Holds both commands off while the export works: the colour reduction lets clicks through.
 // A close asked for meanwhile follows once the export is done.
@@ -40,6 +43,7 @@ private:
 void ExportKit(TForm1& Form) {
   if (Form.Busy) return;
   if (!Form.WorkImage.Pixels) {
+    Status(Form, NoPictureStatus());
     Refuse(NoPictureText);
     return;
   }
@@ -49,6 +53,7 @@ void ExportKit(TForm1& Form) {
   const Outcome opened = OpenKit(name, KitAccess::Export, kit);
   if (!kit.Notice.empty()) Application->MessageBox(kit.Notice, Application->Title(), MB_OK | MB_ICONINFORMATION);
   if (!opened) {
+    Status(Form, KitRefusedStatus(name));
     Refuse(KitRefusalText(name, opened.Reason));
     return;
   }
@@ -62,7 +67,18 @@ void ExportKit(TForm1& Form) {
       [&Form](bool shown) { Form.Label4->SetVisible(shown); },
       [&Form] { Form.Image1->Refresh(); },
   };
-  std::vector<std::uint8_t> result = kit.Bytes;
-  const KitExportPlan plan = PrepareKitExport(job, result);
-  if (const Outcome written = CommitKitWrites(kit, plan.Writes, result); !written) Refuse(written.Reason);
+  Status(Form, ExportingStatus(name));
+  Outcome written;
+  try {
+    std::vector<std::uint8_t> result = kit.Bytes;
+    const KitExportPlan plan = PrepareKitExport(job, result);
+    const bool changed = result != kit.Bytes;
+    written = CommitKitWrites(kit, plan.Writes, result);
+    Status(Form, ExportedStatus(written, plan, changed, name));
+  } catch (...) {
+    // The application's exception display says why.
+    Status(Form, ExportStoppedStatus(name));
+    throw;
+  }
+  if (!written) Refuse(written.Reason);
 }

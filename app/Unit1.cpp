@@ -1,17 +1,54 @@
 #include "app/Unit1.h"
 
+#include <filesystem>
+
 #include "app/Export.h"
+#include "app/StatusLine.h"
 #include "kit/Fsh.h"
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
+#include "platform/widgets/Settings.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// Keys beside the buttons' mnemonics.
+constexpr const char* LoadShortCut = "Ctrl+O";
+constexpr const char* QuitShortCut = "Ctrl+Q";
+
+// What the window remembers between runs: the folder of the last picture, and the last kit.
+constexpr const char* PictureFolderSetting = "LoadPicture/Folder";
+constexpr const char* KitFileSetting = "ToFsh/Kit";
+
+// A refused picture looks as the window's other refusals do: the stop icon, the caption
+// "Error".
+void ShowPictureRefusal(const Outcome& loaded) {
+  if (loaded.Kind == OutcomeKind::NotEightBit || loaded.Kind == OutcomeKind::Refused)
+    Application->MessageBox(loaded.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
 
 TForm1::~TForm1() { ReleasePixels(WorkImage); }
 
-void TForm1::FormCreate(TObject*) { ComboBox1->SetItemIndex(static_cast<int>(KitImageType::Front)); }
+void TForm1::FormCreate(TObject*) {
+  ComboBox1->SetItemIndex(static_cast<int>(KitImageType::Front));
+  AddShortCut(LoadShortCut, [this](TObject*) { BitBtn1->click(); });
+  AddShortCut(QuitShortCut, [this](TObject*) { Close(); });
+  if (const std::string folder = ReadUserSetting(PictureFolderSetting); !folder.empty())
+    OpenDialog1->SetInitialDir(folder);
+  if (const std::string kit = ReadUserSetting(KitFileSetting); !kit.empty()) SaveDialog1->SetFileName(kit);
+}
+
+// Kept for the next run; a run that chose nothing leaves what the last one kept.
+void TForm1::FormClose(TObject*) {
+  if (const std::string& picture = OpenDialog1->FileName(); !picture.empty())
+    WriteUserSetting(PictureFolderSetting, std::filesystem::path(picture).parent_path().string());
+  if (const std::string& kit = SaveDialog1->FileName(); !kit.empty()) WriteUserSetting(KitFileSetting, kit);
+}
 
 void TForm1::BitBtn1Click(TObject*) {
   if (Busy) return;
@@ -24,7 +61,18 @@ void TForm1::FormDropFile(TObject*, const std::string& FileName) { OpenPicture(F
 void TForm1::OpenPicture(const std::string& fileName) {
   if (Busy) return;
   OpenDialog1->SetFileName(fileName);
-  LoadPictureShown(WorkImage, *Image1->Picture()->Bitmap(), fileName);
+  TBitmap& preview = *Image1->Picture()->Bitmap();
+  Outcome loaded;
+  try {
+    loaded = LoadPicture(WorkImage, preview, fileName);
+  } catch (...) {
+    // The application's exception display says why.
+    StatusBar1->SetSimpleText(NotLoadedStatus(fileName));
+    throw;
+  }
+  StatusBar1->SetSimpleText(loaded.Ok() ? LoadedStatus(fileName, preview.Width(), preview.Height())
+                                        : RefusedPictureStatus(loaded, WorkImage.InfoHeader, fileName));
+  ShowPictureRefusal(loaded);
 }
 
 void TForm1::BitBtn3Click(TObject*) { ExportKit(*this); }

@@ -16,19 +16,22 @@ public:
   ~TForm1() override;
 
   void FormCreate(TObject* Sender);
+  void FormClose(TObject* Sender);
   void BitBtn1Click(TObject* Sender);
   void BitBtn3Click(TObject* Sender);
   void FormDropFile(TObject* Sender, const std::string& FileName);
 
   BEGIN_HANDLERS(TForm1)
     HANDLER(FormCreate)
+    HANDLER(FormClose)
     HANDLER(BitBtn1Click)
     HANDLER(BitBtn3Click)
     HANDLER(FormDropFile)
   END_HANDLERS
 
   // The load command for a chosen name, whether from the dialog, the command line or a drop;
-  // the dialog then starts with that name. Refused while an export runs.
+  // the dialog then starts with that name. Refused while an export runs. The status bar then
+  // says what was loaded, or what the picture is and what to do when it cannot be exported.
   void OpenPicture(const std::string& fileName);
 
   // The window stays open while an export runs; a close asked for meanwhile comes after it.

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", UsageText);
     return UsageExitStatus;
   }
+  if (commandLine.version) {
+    std::printf("%s\n", VersionLine().c_str());
+    return 0;
+  }
   try {
     Application->Initialize();
     Application->SetTitle("Velmora");
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
     Application->Run();
   } catch (const Exception& exception) {
     Application->ShowException(exception);
+    return StartFailedExitStatus;
   }
   return 0;
 }

@@ -62,9 +62,8 @@ KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& ord
     return report;
   }
   if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !order.Force) {
-    report.Misplaced = true;
-    report.Result = Refused("Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
-                            " where the fixed layout expects it (see velmora-kit info).");
+    report.Misplaced = misplaced;
+    report.Result = Refused("Not exported: " + MisplacedText(*misplaced) + ".");
     return report;
   }
   report.Recoloured = ImagesRecolouredBy(order.Request, kit.Bytes);
@@ -83,4 +82,8 @@ KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& ord
   if (order.DryRun || report.ChangedBytes == 0) return report;
   report.Result = CommitKitWrites(kit, prepared.Writes, result);
   return report;
+}
+
+std::string MisplacedText(const KitSlot& slot) {
+  return "the file's directory does not put " + KitSlotName(slot) + " where the fixed layout expects it";
 }

@@ -68,7 +68,7 @@ struct KitExportReport {
   Outcome Result;         // done, or why not in the user's words
   std::string Subject;    // the file Result is about: the kit, or a picture of it
   bool PictureRefused = false;  // a picture could not be used, so the kit was not exported
-  bool Misplaced = false;       // refused for its directory; Force exports all the same
+  std::optional<KitSlot> Misplaced;  // refused for its directory at this slot; Force exports anyway
   std::string Notice;           // a stopped export put back first
   std::string Described;        // what is written ("palette and front (3 levels)")
   std::int64_t ChangedBytes = 0;  // of the kit as it was
@@ -76,3 +76,7 @@ struct KitExportReport {
 };
 
 KitExportReport ExportIntoKit(const std::string& kit, const KitExportOrder& order, const PictureLoader& load);
+
+// Why a kit whose directory puts slot elsewhere is not exported without being told to:
+// "the file's directory does not put front-100x100 where the fixed layout expects it".
+std::string MisplacedText(const KitSlot& slot);

@@ -37,6 +37,7 @@ enum class FileDialogKind { Open, Save };
 struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::Open;
   std::string title;
+  std::string acceptCaption;  // its confirming button; empty for the platform's own
   std::string filter;      // "Name|pattern|Name|pattern"
   int filterIndex = 1;     // 1-based, as the dialog keeps it
   std::string initialDir;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QVariant>
 
 #include <algorithm>
@@ -290,10 +291,33 @@ TStatusBar::TStatusBar(QWidget* parent) : TControl<QLabel>(parent) {
   setMargin(StatusBarMargin);
 }
 
-std::string TStatusBar::SimpleText() const { return FromQString(text()); }
-void TStatusBar::SetSimpleText(const std::string& text) { setText(ToQString(text)); }
+std::string TStatusBar::SimpleText() const { return FromQString(text_); }
+
+void TStatusBar::SetSimpleText(const std::string& text) {
+  text_ = ToQString(text);
+  ShowText();
+}
 
 void TStatusBar::Loaded() {
   TControl::Loaded();
-  if (const QVariant v = property(SimpleTextProperty); v.isValid()) setText(v.toString());
+  if (const QVariant v = property(SimpleTextProperty); v.isValid()) SetSimpleText(FromQString(v.toString()));
+}
+
+void TStatusBar::resizeEvent(QResizeEvent* event) {
+  TControl::resizeEvent(event);
+  ShowText();
+}
+
+void TStatusBar::changeEvent(QEvent* event) {
+  TControl::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ShowText();
+}
+
+// The room is the contents less the margins and the indent a framed label keeps.
+void TStatusBar::ShowText() {
+  const int indent = frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+  const int room = contentsRect().width() - 2 * margin() - indent;
+  const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, room);
+  setText(shown);
+  setToolTip(shown == text_ ? QString() : text_);
 }

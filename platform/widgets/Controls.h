@@ -181,7 +181,8 @@ private:
   bool stretch_ = false;
 };
 
-// One simple panel of text across the whole bar.
+// One simple panel of text across the whole bar. A text longer than the bar ends in "..."
+// there, and shows whole as the bar's tool tip.
 class TStatusBar : public TControl<QLabel> {
 public:
   explicit TStatusBar(QWidget* parent = nullptr);
@@ -190,4 +191,12 @@ public:
   void SetSimpleText(const std::string& text);
 
   void Loaded() override;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void ShowText();
+  QString text_;
 };

@@ -9,6 +9,7 @@ constexpr const char* FilterProperty = "Filter";
 constexpr const char* FilterIndexProperty = "FilterIndex";
 constexpr const char* InitialDirProperty = "InitialDir";
 constexpr const char* TitleProperty = "Title";
+constexpr const char* AcceptCaptionProperty = "AcceptCaption";
 }  // namespace
 
 TCommonFileDialog::TCommonFileDialog(FileDialogKind kind, QWidget* parent)
@@ -21,6 +22,7 @@ bool TCommonFileDialog::Execute() {
   FileDialogRequest request;
   request.kind = kind_;
   request.title = title_;
+  request.acceptCaption = acceptCaption_;
   request.filter = filter_;
   request.filterIndex = filterIndex_;
   request.initialDir = initialDir_;
@@ -37,4 +39,5 @@ void TCommonFileDialog::Loaded() {
   if (const QVariant v = property(FilterIndexProperty); v.isValid()) filterIndex_ = v.toInt();
   if (const QVariant v = property(InitialDirProperty); v.isValid()) initialDir_ = FromQString(v.toString());
   if (const QVariant v = property(TitleProperty); v.isValid()) title_ = FromQString(v.toString());
+  if (const QVariant v = property(AcceptCaptionProperty); v.isValid()) acceptCaption_ = FromQString(v.toString());
 }

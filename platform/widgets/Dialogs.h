@@ -26,12 +26,17 @@ public:
   void SetFileName(const std::string& name) { fileName_ = name; }
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
+  // The text of the button that confirms the choice; empty for the platform's own ("Open",
+  // "Save").
+  const std::string& AcceptCaption() const { return acceptCaption_; }
+  void SetAcceptCaption(const std::string& caption) { acceptCaption_ = caption; }
 
   // Shows the modal dialog: true with FileName set on confirm, false on cancel. The name
   // and the filter entry are kept for the next use.
   bool Execute();
 
-  // Takes Filter, FilterIndex, InitialDir and Title from the stored description.
+  // Takes Filter, FilterIndex, InitialDir, Title and AcceptCaption from the stored
+  // description.
   void Loaded() override;
 
 private:
@@ -41,6 +46,7 @@ private:
   std::string initialDir_;
   std::string fileName_;
   std::string title_;
+  std::string acceptCaption_;
 };
 
 // Accepts a typed name of a file that does not exist.

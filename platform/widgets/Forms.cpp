@@ -5,7 +5,9 @@
 #include <QDropEvent>
 #include <QFont>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QShortcut>
 #include <QVariant>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ constexpr const char* TabOrderProperty = "TabOrder";
 constexpr const char* EventPrefix = "On";
 constexpr const char* OnCreateEvent = "OnCreate";
 constexpr const char* OnDropFileEvent = "OnDropFile";
+constexpr const char* OnCloseEvent = "OnClose";
 
 // Border styles that keep the window at its size.
 constexpr const char* FixedBorderStyles[] = {"bsSingle", "bsDialog", "bsToolWindow"};
@@ -37,6 +40,7 @@ constexpr const char* SystemMenuIcon = "biSystemMenu";
 constexpr const char* MinimizeIcon = "biMinimize";
 constexpr const char* MaximizeIcon = "biMaximize";
 
+// Also the organisation's name, so that the user's settings lie in ~/.config/velmora/.
 const char* const QtApplicationName = "velmora";
 
 // The descriptions' font sizes are points at the pixels per inch their windows were laid out
@@ -195,6 +199,8 @@ void TForm::ApplyDescription(const THandlerResolver& resolve) {
   if (icon.isValid()) setWindowIcon(IconFrom(icon));
   const QVariant onCreate = property(OnCreateEvent);
   if (onCreate.isValid()) onCreate_ = handlerFor(this, onCreate);
+  const QVariant onClose = property(OnCloseEvent);
+  if (onClose.isValid()) onClose_ = handlerFor(this, onClose);
   const QVariant onDropFile = property(OnDropFileEvent);
   if (onDropFile.isValid()) SetOnDropFile(bind(this, onDropFile, &TBoundHandler::DropFile));
 
@@ -246,6 +252,12 @@ void TForm::dropEvent(QDropEvent* event) {
       Qt::QueuedConnection);
 }
 
+void TForm::AddShortCut(const std::string& keys, TNotifyEvent handler) {
+  auto* shortcut = new QShortcut(QKeySequence(ToQString(keys)), this);
+  QObject::connect(shortcut, &QShortcut::activated, this,
+                   [this, handler = std::move(handler)] { Application->HandleEvent([&] { handler(this); }); });
+}
+
 void TForm::closeEvent(QCloseEvent* event) {
   bool allowed = true;
   Application->HandleEvent([&] { allowed = CloseQuery(); });
@@ -253,6 +265,7 @@ void TForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (onClose_) Application->HandleEvent([this] { onClose_(this); });
   QWidget::closeEvent(event);
   if (event->isAccepted() && Application->MainForm() == this) QCoreApplication::exit(0);
 }
@@ -313,6 +326,7 @@ void TApplication::Initialize() {
     // reaches the end of Run still destroys its Qt application while Qt is whole.
     std::atexit([] { Application->Finish(); });
   }
+  QCoreApplication::setOrganizationName(QtApplicationName);
   QCoreApplication::setApplicationName(QtApplicationName);
   SubstituteDialogFont();
   InstallQtSeams();

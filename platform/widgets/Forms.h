@@ -5,9 +5,10 @@
 // unit, compiled by uic (velmora_add_forms in platform/VelmoraForms.cmake). Our controls
 // appear in it as custom widgets. Qt's own properties hold geometry, texts, fonts, combo
 // box items and frame shapes; the settings Qt has no property for are dynamic properties
-// with the names the window code uses: Left, Top, BorderStyle, BorderIcons, Icon, OnCreate
-// and OnDropFile on the form; TabOrder, Visible, Color, FontColor, Transparent, ItemIndex,
-// Items, Columns, Glyph, SimpleText, Stretch, Filter, InitialDir and OnClick on controls.
+// with the names the window code uses: Left, Top, BorderStyle, BorderIcons, Icon, OnCreate,
+// OnClose and OnDropFile on the form; TabOrder, Visible, Color, FontColor, Transparent,
+// ItemIndex, Items, Columns, Glyph, SimpleText, Stretch, Filter, InitialDir, Title,
+// AcceptCaption and OnClick on controls.
 //
 // A form class names its controls through the generated Ui class and lists its handlers:
 //
@@ -25,8 +26,8 @@
 //   };
 //
 // LoadDescription builds the controls, applies the dynamic properties and binds every
-// OnClick/OnCreate/OnDropFile name to the listed member of that name; an unknown name, or
-// a member of the other kind, raises Exception. Every handler runs through
+// OnClick/OnCreate/OnClose/OnDropFile name to the listed member of that name; an unknown
+// name, or a member of the other kind, raises Exception. Every handler runs through
 // TApplication::HandleEvent, which shows an escaping exception with ShowException, so no
 // exception crosses Qt's event loop.
 
@@ -98,6 +99,13 @@ public:
 
   TNotifyEvent OnCreate() const { return onCreate_; }
   void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
+  // Runs when the window closes, once CloseQuery has let it: the user closed it (or Close
+  // was called). Not when a form is destroyed without closing.
+  TNotifyEvent OnClose() const { return onClose_; }
+  void SetOnClose(TNotifyEvent handler) { onClose_ = std::move(handler); }
+  // Runs handler, through the application's event dispatch, when keys ("Ctrl+O") are
+  // pressed while the window is active.
+  void AddShortCut(const std::string& keys, TNotifyEvent handler);
   // One local file dropped on the window, by name. While a handler is set and DropQuery
   // allows it, the window takes such a drop (offered as a copy) and refuses any other:
   // several files, text, a remote address, a folder. The handler runs from the message
@@ -153,6 +161,7 @@ private:
 
   TComponent* owner_;
   TNotifyEvent onCreate_;
+  TNotifyEvent onClose_;
   TDropFileEvent onDropFile_;
   bool created_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/Seams.h"
 #include "platform/gui/QtPictures.h"
+#include "platform/widgets/Forms.h"
 
 namespace {
 
@@ -18,6 +19,18 @@ constexpr char PatternSeparator = ';';
 // Windows' "all files" pattern; on other systems it would need a dot in the name.
 constexpr const char* WindowsAllFiles = "*.*";
 constexpr const char* AllFiles = "*";
+
+// What a message box or file dialog opens over: the active window, else the main form,
+// else a form on the screen. A window that is still being mapped, or one whose drop came
+// from a file manager, is not active; without a parent the box would be made transient for
+// a hidden window of Qt's own, and a window manager puts it anywhere.
+QWidget* DialogParent() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (TForm* main = Application->MainForm(); main && main->isVisible()) return main;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (dynamic_cast<TForm*>(window) && window->isVisible()) return window;
+  return nullptr;
+}
 
 int ShowQtMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -29,14 +42,13 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, unsign
   }
   const bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
   QMessageBox box(icon, ToQString(caption), ToQString(text),
-                  okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 
 std::optional<FileDialogAnswer> ShowQtFileDialog(const FileDialogRequest& request) {
-  QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title));
+  QFileDialog dialog(DialogParent(), ToQString(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   const QStringList filters = QtNameFilters(request.filter);
   dialog.setNameFilters(filters);
@@ -49,6 +61,7 @@ std::optional<FileDialogAnswer> ShowQtFileDialog(const FileDialogRequest& reques
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   }
+  if (!request.acceptCaption.empty()) dialog.setLabelText(QFileDialog::Accept, ToQString(request.acceptCaption));
   if (!request.fileName.empty()) {
     const QFileInfo last(ToQString(request.fileName));
     dialog.setDirectory(last.absolutePath());

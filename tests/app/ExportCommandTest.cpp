@@ -52,6 +52,9 @@ TEST_P(ExportMode, WritesTheThreeSlotsOfTheTypeAndNothingElse) {
   ASSERT_EQ(dialogs.requests.size(), 2u);
   EXPECT_EQ(dialogs.requests[1].kind, FileDialogKind::Save);
   EXPECT_EQ(dialogs.requests[1].filter, "Fsh files|*.fsh|All Files|*.*");
+  // Only an existing kit is taken, and written into: the dialog says so.
+  EXPECT_EQ(dialogs.requests[1].title, "Choose the kit to write into");
+  EXPECT_EQ(dialogs.requests[1].acceptCaption, "Write");
   const std::vector<std::uint8_t> after = testsupport::ReadBytes(kit);
   ExpectUnchangedOutside(before, after, ExportRanges(type, ownPalette));
 

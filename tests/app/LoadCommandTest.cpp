@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/Bmp.h"
@@ -19,16 +23,20 @@ using LoadCommand = WindowTest;
 
 struct GoodFile {
   const char* name;
-  bool accepted;  // as a working picture; otherwise refused with the 8-bit message
+  bool accepted;       // as a working picture; otherwise refused with the 8-bit message
+  const char* status;  // what the status bar says then
 };
 
 class LoadGoodFile : public WindowTest, public testing::WithParamInterface<GoodFile> {};
 
+// A refused picture is still shown; its message looks as every refusal of the window does,
+// and the status bar says what the picture is and what to do.
 TEST_P(LoadGoodFile, PreviewShowsItAndOnlyEightBitFilesBecomeTheWorkingPicture) {
   const GoodFile& file = GetParam();
   Load(testsupport::Fixture(std::string("bmpsuite/g/") + file.name));
   EXPECT_FALSE(Preview().Empty());
   EXPECT_FALSE(form->Label4->Visible());
+  EXPECT_EQ(form->StatusBar1->SimpleText(), file.status);
   if (file.accepted) {
     EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
     ExpectPreviewShowsWorkImage(form->WorkImage, Preview());
@@ -38,20 +46,39 @@ TEST_P(LoadGoodFile, PreviewShowsItAndOnlyEightBitFilesBecomeTheWorkingPicture) 
     ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
     EXPECT_EQ(boxes.shown[0].text, EightBitOnlyText);
     EXPECT_EQ(boxes.shown[0].caption, ErrorCaption);
+    EXPECT_EQ(boxes.shown[0].flags, MB_OK | MB_ICONSTOP);
     EXPECT_FALSE(form->WorkImage.Pixels);
   }
 }
 
 const GoodFile GoodFiles[] = {
-    {"pal8.bmp", true},        {"pal8-0.bmp", true},       {"pal8topdown.bmp", true},
-    {"pal8nonsquare.bmp", true}, {"pal8w124.bmp", true},   {"pal8w125.bmp", true},
-    {"pal8w126.bmp", true},    {"pal8gs.bmp", true},       {"pal8v4.bmp", true},
-    {"pal8v5.bmp", true},      {"pal8rle.bmp", false},     {"pal8os2.bmp", false},
-    {"pal4.bmp", false},       {"pal4rle.bmp", false},     {"pal4gs.bmp", false},
-    {"pal1.bmp", false},       {"pal1bg.bmp", false},      {"pal1wb.bmp", false},
-    {"rgb16.bmp", false},      {"rgb16-565.bmp", false},   {"rgb16-565pal.bmp", false},
-    {"rgb16bfdef.bmp", false}, {"rgb24.bmp", false},       {"rgb24pal.bmp", false},
-    {"rgb32.bmp", false},      {"rgb32bf.bmp", false},     {"rgb32bfdef.bmp", false},
+    {"pal8.bmp", true, "Loaded pal8.bmp, 127 x 64 pixels"},
+    {"pal8-0.bmp", true, "Loaded pal8-0.bmp, 127 x 64 pixels"},
+    {"pal8topdown.bmp", true, "Loaded pal8topdown.bmp, 127 x 64 pixels"},
+    {"pal8nonsquare.bmp", true, "Loaded pal8nonsquare.bmp, 127 x 32 pixels"},
+    {"pal8w124.bmp", true, "Loaded pal8w124.bmp, 124 x 61 pixels"},
+    {"pal8w125.bmp", true, "Loaded pal8w125.bmp, 125 x 62 pixels"},
+    {"pal8w126.bmp", true, "Loaded pal8w126.bmp, 126 x 63 pixels"},
+    {"pal8gs.bmp", true, "Loaded pal8gs.bmp, 127 x 64 pixels"},
+    {"pal8v4.bmp", true, "Loaded pal8v4.bmp, 127 x 64 pixels"},
+    {"pal8v5.bmp", true, "Loaded pal8v5.bmp, 127 x 64 pixels"},
+    {"pal8rle.bmp", false, "pal8rle.bmp is run-length compressed: save it uncompressed"},
+    {"pal8os2.bmp", false, "pal8os2.bmp is an OS/2 BMP: save it as a Windows BMP"},
+    {"pal4.bmp", false, "pal4.bmp is a 4-bit picture: save it as an 8-bit BMP"},
+    {"pal4rle.bmp", false, "pal4rle.bmp is run-length compressed: save it uncompressed"},
+    {"pal4gs.bmp", false, "pal4gs.bmp is a 4-bit picture: save it as an 8-bit BMP"},
+    {"pal1.bmp", false, "pal1.bmp is a 1-bit picture: save it as an 8-bit BMP"},
+    {"pal1bg.bmp", false, "pal1bg.bmp is a 1-bit picture: save it as an 8-bit BMP"},
+    {"pal1wb.bmp", false, "pal1wb.bmp is a 1-bit picture: save it as an 8-bit BMP"},
+    {"rgb16.bmp", false, "rgb16.bmp is a 16-bit picture: save it as an 8-bit BMP"},
+    {"rgb16-565.bmp", false, "rgb16-565.bmp is a 16-bit picture: save it as an 8-bit BMP"},
+    {"rgb16-565pal.bmp", false, "rgb16-565pal.bmp is a 16-bit picture: save it as an 8-bit BMP"},
+    {"rgb16bfdef.bmp", false, "rgb16bfdef.bmp is a 16-bit picture: save it as an 8-bit BMP"},
+    {"rgb24.bmp", false, "rgb24.bmp is a 24-bit picture: save it as an 8-bit BMP"},
+    {"rgb24pal.bmp", false, "rgb24pal.bmp is a 24-bit picture: save it as an 8-bit BMP"},
+    {"rgb32.bmp", false, "rgb32.bmp is a 32-bit picture: save it as an 8-bit BMP"},
+    {"rgb32bf.bmp", false, "rgb32bf.bmp is a 32-bit picture: save it as an 8-bit BMP"},
+    {"rgb32bfdef.bmp", false, "rgb32bfdef.bmp is a 32-bit picture: save it as an 8-bit BMP"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, LoadGoodFile, testing::ValuesIn(GoodFiles),
@@ -95,13 +122,45 @@ INSTANTIATE_TEST_SUITE_P(BmpSuite, LoadBadFile,
                            return name;
                          });
 
-// A file the preview's decoder cannot read: the exception display says so; the preview
-// keeps the picture before, and the working image has already let its pixels go.
+// A picture of 24 bits of size by size pixels whose rows the file holds (as a sparse file):
+// its bitmap would take more memory than any picture may.
+void WriteHugePicture(const std::filesystem::path& file, std::int32_t size) {
+  testsupport::BmpParts parts;
+  parts.file.bfType = BmpSignature;
+  parts.file.bfOffBits = PaletteOffset;
+  parts.info.biSize = InfoHeaderBytes;
+  parts.info.biWidth = size;
+  parts.info.biHeight = size;
+  parts.info.biPlanes = 1;
+  parts.info.biBitCount = 24;
+  const std::uintmax_t rows = std::uintmax_t((3 * size + 3) / 4 * 4) * std::uintmax_t(size);
+  parts.file.bfSize = std::uint32_t(PaletteOffset + rows);
+  testsupport::WriteBytes(file, testsupport::BmpBytes(parts));
+  std::filesystem::resize_file(file, PaletteOffset + rows);
+}
+
+std::vector<std::uint8_t> PngBytes() {
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 30, 10));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return {bytes.begin(), bytes.end()};
+}
+
+// A file the preview's decoder cannot read: the exception display says so, the status bar
+// says that nothing was loaded, and the preview no longer shows the picture before, since
+// To FSH has none to export.
 TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
   testsupport::WriteBytes(dir / "notes.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
   testsupport::WriteBytes(dir / "photo.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00});
+  testsupport::WriteBytes(dir / "picture.png", PngBytes());
+  testsupport::WriteBytes(dir / "picture-png.bmp", PngBytes());
+  testsupport::WriteBytes(dir / "anim.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'});
   testsupport::WriteBytes(dir / "huge-rle4.bmp",
                           testsupport::BmpBytes(testsupport::RunLengthFill(8192, 8192, 4)));
+  WriteHugePicture(dir / "huge.bmp", 10000);
   struct Case {
     const char* name;
     const char* text;  // the whole message, where it is fixed
@@ -110,7 +169,11 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
       {"missing.bmp", nullptr},
       {"notes.bmp", InvalidBitmapText},
       {"photo.jpg", InvalidBitmapText},
+      {"picture.png", InvalidBitmapText},
+      {"picture-png.bmp", InvalidBitmapText},
+      {"anim.gif", InvalidBitmapText},
       {"huge-rle4.bmp", RunLengthTooLargeText},
+      {"huge.bmp", OutOfMemoryText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +192,7 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
     } else {
       EXPECT_NE(boxes.shown[0].text.find(c.name), std::string::npos) << boxes.shown[0].text;
     }
+    EXPECT_EQ(form->StatusBar1->SimpleText(), std::string("Nothing loaded from ") + c.name);
     // The preview shows what To FSH would export: nothing.
     EXPECT_FALSE(form->WorkImage.Pixels);
     EXPECT_EQ(Snapshot(form->WorkImage).headers, headers);
@@ -138,22 +202,37 @@ TEST_F(LoadCommand, AFileThePreviewCannotReadIsReportedAndLeavesNoPixels) {
   }
 }
 
+// A damaged 8-bit picture is refused by name, as damaged, whether or not its size field
+// was mended after it was cut; nothing of it is shown.
 TEST_F(LoadCommand, ADamagedFileIsRefusedByName) {
   // The rows are all there for the preview's decoder, but the pixel size claims more than
   // the file holds.
   testsupport::BmpParts parts = testsupport::Bmp8(16, 16);
   parts.info.biSizeImage += 64;
-  const std::vector<std::uint8_t> bytes = testsupport::BmpBytes(parts);
-  const auto file = dir / "overclaimed.bmp";
-  testsupport::WriteBytes(file, bytes);
-  Load(file);
-  ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
-  const std::string lead = "Cannot load " + file.string() + ": ";
-  EXPECT_EQ(boxes.shown[0].text.substr(0, lead.size()), lead) << boxes.shown[0].text;
-  EXPECT_NE(boxes.shown[0].text.find("damaged"), std::string::npos) << boxes.shown[0].text;
-  EXPECT_EQ(boxes.shown[0].caption, ErrorCaption);
-  EXPECT_FALSE(form->WorkImage.Pixels);
-  EXPECT_TRUE(Preview().Empty()) << "a damaged picture is not shown as if it could be exported";
+  testsupport::WriteBytes(dir / "overclaimed.bmp", testsupport::BmpBytes(parts));
+  // Cut off as a download or a copy stopped halfway leaves it (head -c 5000).
+  std::vector<std::uint8_t> cut = testsupport::ReadBytes(testsupport::Fixture(Pal8));
+  cut.resize(5000);
+  testsupport::WriteBytes(dir / "cut.bmp", cut);
+  const std::uint32_t size = std::uint32_t(cut.size());
+  std::memcpy(cut.data() + 2, &size, sizeof size);  // bfSize, little-endian
+  testsupport::WriteBytes(dir / "cut-sized.bmp", cut);
+
+  const std::string runsPast = "the file is damaged (its pixel data runs past the end of the file).";
+  for (const char* name : {"overclaimed.bmp", "cut.bmp", "cut-sized.bmp"}) {
+    SCOPED_TRACE(name);
+    const auto file = dir / name;
+    Load(testsupport::Fixture(Pal8));
+    boxes.shown.clear();
+    Load(file);
+    ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+    EXPECT_EQ(boxes.shown[0].text, "Cannot load " + file.string() + ": " + runsPast);
+    EXPECT_EQ(boxes.shown[0].caption, ErrorCaption);
+    EXPECT_EQ(boxes.shown[0].flags, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(form->StatusBar1->SimpleText(), std::string("Nothing loaded from ") + name);
+    EXPECT_FALSE(form->WorkImage.Pixels);
+    EXPECT_TRUE(Preview().Empty()) << "a damaged picture is not shown as if it could be exported";
+  }
 }
 
 TEST_F(LoadCommand, CancelLeavesEverythingAndTheLoadedPictureStillExports) {

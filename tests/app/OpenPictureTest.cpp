@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 
 #ifndef VELMORA_PROGRAM
 #error "VELMORA_PROGRAM must name the velmora program"
+#endif
+#ifndef VELMORA_KIT_PROGRAM
+#error "VELMORA_KIT_PROGRAM must name the velmora-kit program"
 #endif
 
 namespace apptest {
@@ -142,7 +146,7 @@ TEST(CommandLineName, IsTheFullNameAsTheDialogGivesIt) {
 // (under the offscreen display a window would keep the program running).
 TEST(CommandLineUsage, AnythingButOnePictureNameGetsTheUsageLineAndStatus2) {
   const std::vector<QStringList> arguments = {
-      {"one.bmp", "two.bmp"}, {"-h"}, {"--help"}, {"-"}, {"--", "one.bmp"}, {""},
+      {"one.bmp", "two.bmp"}, {"-h"}, {"--help"}, {"-"}, {"--", "one.bmp"}, {""}, {"--version", "one.bmp"},
   };
   for (const QStringList& args : arguments) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -158,6 +162,51 @@ TEST(CommandLineUsage, AnythingButOnePictureNameGetsTheUsageLineAndStatus2) {
     EXPECT_EQ(program.exitCode(), UsageExitStatus);
     EXPECT_EQ(program.readAllStandardError().toStdString(), std::string(UsageText) + "\n");
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+  }
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program without a display, as on a server or in a terminal without X.
+ProgramRun RunWithoutDisplay(const char* program, const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  process.setProcessEnvironment(environment);
+  process.start(QString::fromUtf8(program), arguments);
+  if (!process.waitForStarted() || !process.waitForFinished(10000)) {
+    process.kill();
+    process.waitForFinished();
+    ADD_FAILURE() << program << " did not end";
+    return {};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+// --version answers as velmora-kit's does, with the program's own name, and needs no
+// display; without one, the window is not opened and the program says why in one line and
+// fails, whether or not a picture is named.
+TEST(CommandLineProgram, VersionAndNoDisplay) {
+  const ProgramRun kit = RunWithoutDisplay(VELMORA_KIT_PROGRAM, {"--version"});
+  ASSERT_EQ(kit.status, 0);
+  ASSERT_EQ(kit.out.rfind("velmora-kit ", 0), 0u) << kit.out;
+  const ProgramRun version = RunWithoutDisplay(VELMORA_PROGRAM, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "velmora " + kit.out.substr(std::string("velmora-kit ").size()));
+  EXPECT_EQ(version.err, "");
+
+  for (const QStringList& arguments : {QStringList{}, QStringList{"picture.bmp"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const ProgramRun run = RunWithoutDisplay(VELMORA_PROGRAM, arguments);
+    EXPECT_EQ(run.status, StartFailedExitStatus);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("needs a graphical display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
   }
 }
 

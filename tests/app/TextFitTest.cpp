@@ -130,5 +130,36 @@ TEST_F(TextFit, EveryTextShowsWholeInItsControl) {
   }
 }
 
+// The status bar's longest lines, with names of common length, show whole: a longer name is
+// shortened at the end (and shown whole in the tool tip).
+TEST_F(TextFit, StatusLinesShowWholeInTheBar) {
+  form->Show();
+  QApplication::processEvents();
+  std::vector<std::string> lines;
+  const auto note = [&] { lines.push_back(form->StatusBar1->SimpleText()); };
+  for (const char* name : {"pal8nonsquare.bmp", "rgb16-565pal.bmp", "pal8rle.bmp", "pal8os2.bmp"}) {
+    Load(testsupport::Fixture(std::string("bmpsuite/g/") + name));
+    note();
+  }
+  const auto home = KitCopy("home.fsh");
+  Load(testsupport::Fixture(Pal8));
+  for (int run = 0; run < 2; ++run) {  // written, then already held
+    Export(home, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Sleeve));
+    note();
+  }
+  std::filesystem::create_directory(dir / "notes");
+  testsupport::WriteBytes(dir / "notes" / "home.fsh", {'n', 'o', 't', 'e', 's'});
+  Export(dir / "notes" / "home.fsh", PaletteSource::BmpPalette, static_cast<int>(KitImageType::Sleeve));
+  note();
+
+  const QRect room = LabelRoom(*form->StatusBar1);
+  const QFontMetrics metrics(form->StatusBar1->font());
+  for (const std::string& line : lines) {
+    const int width = metrics.horizontalAdvance(QString::fromStdString(line));
+    EXPECT_LE(width, room.width()) << line << ": " << width << " of " << room.width() << " pixels";
+  }
+  EXPECT_EQ(lines.size(), 7u);
+}
+
 }  // namespace
 }  // namespace apptest

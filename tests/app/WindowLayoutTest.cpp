@@ -155,6 +155,17 @@ TEST_F(MainWindowKeys, AltLLoadsAndAltFExports) {
   EXPECT_EQ(dialogs.requests.size(), 1u);
 }
 
+// Beside the mnemonics, the keys desktop programs share: Ctrl+O opens, Ctrl+Q quits.
+TEST_F(MainWindowKeys, CtrlOLoadsAndCtrlQQuits) {
+  dialogs.Cancel();
+  QTest::keyClick(form->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].kind, FileDialogKind::Open);
+  EXPECT_TRUE(form->isVisible());
+  QTest::keyClick(form->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(MainWindowKeys, ClosesWhenNothingRuns) {
   EXPECT_TRUE(form->CloseQuery());
   form->Close();

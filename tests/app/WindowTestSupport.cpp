@@ -1,5 +1,7 @@
 #include "tests/app/WindowTestSupport.h"
 
+#include <QSettings>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,32 @@
 #include "tests/support/BmpBuilder.h"
 
 namespace apptest {
+
+namespace {
+
+// Set before the first test runs, and removed after the last.
+class ProgramSettingsFolder : public testing::Environment {
+public:
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::TempDir>();
+    KeepUserSettingsIn({});
+  }
+  void TearDown() override { folder_.reset(); }
+  static std::filesystem::path Folder() { return folder_ ? folder_->Path() : std::filesystem::path(); }
+
+private:
+  static inline std::unique_ptr<testsupport::TempDir> folder_;
+};
+
+[[maybe_unused]] testing::Environment* const SettingsEnvironment =
+    testing::AddGlobalTestEnvironment(new ProgramSettingsFolder);
+
+}  // namespace
+
+void KeepUserSettingsIn(const std::filesystem::path& folder) {
+  const std::filesystem::path where = folder.empty() ? ProgramSettingsFolder::Folder() : folder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(where.string()));
+}
 
 DialogAnswers::DialogAnswers() {
   previous_ = SetFileDialogHandler([this](const FileDialogRequest& request) {
@@ -62,12 +90,14 @@ PreviewState Snapshot(const TBitmap& preview) {
 }
 
 void WindowTest::SetUp() {
+  KeepUserSettingsIn(dir / "settings");
   form = std::make_unique<TForm1>(Application);
   form->AfterConstruction();
 }
 
 void WindowTest::TearDown() {
   form.reset();
+  KeepUserSettingsIn({});
   EXPECT_EQ(dialogs.Pending(), 0u) << "answers left over: a dialog the test expected did not open";
 }
 

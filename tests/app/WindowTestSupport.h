@@ -84,7 +84,14 @@ struct PreviewState {
 };
 PreviewState Snapshot(const TBitmap& preview);
 
-// A fresh window per test, built as the application builds it (OnCreate included).
+// Keeps the user's settings in folder from now on, as the user's config folder would hold
+// them; empty puts them back in the test program's own folder. No test reads or writes the
+// real user's settings: until a test chooses a folder, they lie in a temporary folder of
+// the program's.
+void KeepUserSettingsIn(const std::filesystem::path& folder);
+
+// A fresh window per test, built as the application builds it (OnCreate included), with
+// user settings of its own, empty at first.
 class WindowTest : public testing::Test {
 protected:
   void SetUp() override;

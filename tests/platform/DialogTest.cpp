@@ -2,7 +2,9 @@
 // behind the seam.
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -55,10 +57,17 @@ TEST(FileDialog, ConfirmKeepsTheNameAndCancelKeepsItToo) {
   EXPECT_EQ(answers.requests[1].fileName, "/pictures/a.bmp");  // shown again next time
   EXPECT_EQ(answers.requests[1].filterIndex, 2);
 
+  EXPECT_EQ(answers.requests[0].title, "");
+  EXPECT_EQ(answers.requests[0].acceptCaption, "");
+
   TSaveDialog save;
+  save.SetTitle("Choose the kit");
+  save.SetAcceptCaption("Write");
   DialogAnswers saveAnswers({FileDialogAnswer{"/kits/k.fsh", 1}});
   EXPECT_TRUE(save.Execute());
   EXPECT_EQ(saveAnswers.requests.at(0).kind, FileDialogKind::Save);
+  EXPECT_EQ(saveAnswers.requests.at(0).title, "Choose the kit");
+  EXPECT_EQ(saveAnswers.requests.at(0).acceptCaption, "Write");
 }
 
 TEST(FileDialog, FiltersInQtForm) {
@@ -85,12 +94,24 @@ TEST(FileDialog, QtDialogAcceptsATypedNameAndNeverAsksToOverwrite) {
   testsupport::TempDir dir;
   testsupport::WriteBytes(dir / "kit.fsh", {1, 2, 3});
 
-  const auto answerWith = [](const QString& name, bool* confirmOff, QStringList* filters) {
+  // The dialog's title and the text of its confirming button, as shown.
+  struct Looks {
+    QString title;
+    QString accept;
+  };
+  const auto answerWith = [](const QString& name, bool* confirmOff, QStringList* filters, Looks* looks = nullptr) {
     QTimer::singleShot(0, [=] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       if (confirmOff) *confirmOff = dialog->testOption(QFileDialog::DontConfirmOverwrite);
       if (filters) *filters = dialog->nameFilters();
+      if (looks) {
+        looks->title = dialog->windowTitle();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+          if (QPushButton* accept = buttons->button(QDialogButtonBox::Open) ? buttons->button(QDialogButtonBox::Open)
+                                                                             : buttons->button(QDialogButtonBox::Save))
+            looks->accept = accept->text();
+      }
       dialog->selectFile(name);
       static_cast<QDialog*>(dialog)->accept();  // as the Open/Save button does
     });
@@ -108,12 +129,17 @@ TEST(FileDialog, QtDialogAcceptsATypedNameAndNeverAsksToOverwrite) {
 
   TSaveDialog save;
   save.SetFilter("Fsh files|*.fsh|All Files|*.*");
+  save.SetTitle("Choose the kit to write into");
+  save.SetAcceptCaption("Write");
   bool confirmOff = false;
+  Looks looks;
   const QString existing = QString::fromStdString((dir / "kit.fsh").string());
-  answerWith(existing, &confirmOff, nullptr);
+  answerWith(existing, &confirmOff, nullptr, &looks);
   EXPECT_TRUE(save.Execute());
   EXPECT_TRUE(confirmOff);
   EXPECT_EQ(save.FileName(), existing.toStdString());
+  EXPECT_EQ(looks.title, "Choose the kit to write into");
+  EXPECT_EQ(looks.accept, "Write");
 
   SetMessageBoxHandler(std::move(previousBox));
   SetProcessMessagesHandler(std::move(previousDispatch));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "TestForm.h"
@@ -62,6 +63,9 @@ TEST(Form, ControlsHaveTheirDescribedGeometryAndTexts) {
   EXPECT_EQ(form->OpenDialog1->Filter(), "Bitmaps|*.bmp|All files|*.*");
   EXPECT_EQ(form->OpenDialog1->InitialDir(), "/nowhere/pictures");
   EXPECT_EQ(form->SaveDialog1->Filter(), "Fsh files|*.fsh|All Files|*.*");
+  EXPECT_EQ(form->SaveDialog1->Title(), "Pick the kit");
+  EXPECT_EQ(form->SaveDialog1->AcceptCaption(), "Take");
+  EXPECT_EQ(form->OpenDialog1->AcceptCaption(), "");
 }
 
 TEST(Form, FontsColoursAndBorder) {
@@ -192,15 +196,77 @@ TEST_F(FormKeys, AltAndTheMnemonicPressTheButton) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return form_->calls.back() == "BitBtn1Click:BitBtn1"; }));
 }
 
+// OnClose runs once the window may close, and only then: a form destroyed without closing
+// (as a program's forms are at its end) runs nothing.
 TEST(Form, CloseQueryCanKeepTheWindowOpen) {
   auto form = NewForm();
   form->Show();
   form->allowClose = false;
   form->Close();
   EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(std::count(form->calls.begin(), form->calls.end(), "FormClose:TestForm"), 0);
   form->allowClose = true;
   form->Close();
   EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->calls.back(), "FormClose:TestForm");
+
+  bool closed = false;
+  {
+    auto other = NewForm();
+    other->Show();
+    other->SetOnClose([&](TObject*) { closed = true; });
+  }
+  EXPECT_FALSE(closed);
+}
+
+// A shortcut's handler runs through the application's dispatch, as a click's does: what it
+// raises is shown, and the window goes on taking keys.
+TEST_F(FormKeys, AShortCutRunsItsHandler) {
+  testsupport::MessageBoxRecorder boxes;
+  int runs = 0;
+  form_->AddShortCut("Ctrl+K", [&](TObject* sender) {
+    ++runs;
+    EXPECT_EQ(sender, form_.get());
+    throw Exception("Stopped by the shortcut");
+  });
+  QTest::keyClick(form_->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(form_->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(runs, 2);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "Stopped by the shortcut");
+  // Other keys do nothing.
+  QTest::keyClick(form_->windowHandle(), Qt::Key_K);
+  QTest::keyClick(form_->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(runs, 2);
+}
+
+// A text longer than the bar ends in "..." there and shows whole as its tool tip; the text
+// itself stays whole.
+TEST(Controls, StatusBarShortensWhatItHasNoRoomFor) {
+  auto form = NewForm();
+  form->Show();
+  TStatusBar& bar = *form->StatusBar1;
+  const std::string longText = "Wrote the front (3 levels) and the palette into " + std::string(60, 'k') + ".fsh";
+  struct Case {
+    std::string text;
+    bool whole;
+  };
+  const Case cases[] = {{"Ready", true}, {longText, false}, {"Wrote the front", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bar.SetSimpleText(c.text);
+    EXPECT_EQ(bar.SimpleText(), c.text);
+    const QString shown = bar.text();
+    if (c.whole) {
+      EXPECT_EQ(shown.toStdString(), c.text);
+      EXPECT_TRUE(bar.toolTip().isEmpty());
+    } else {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(QString::fromStdString(c.text).startsWith(shown.chopped(1)));
+      EXPECT_LE(bar.fontMetrics().horizontalAdvance(shown), bar.contentsRect().width());
+      EXPECT_EQ(bar.toolTip().toStdString(), c.text);
+    }
+  }
 }
 
 TEST(Image, RefreshPaintsThePictureStretched) {

@@ -14,6 +14,7 @@ public:
   explicit TTestForm(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
 
   void FormCreate(TObject* Sender) { calls.push_back("FormCreate:" + Name(Sender)); }
+  void FormClose(TObject* Sender) { calls.push_back("FormClose:" + Name(Sender)); }
   void BitBtn1Click(TObject* Sender) { calls.push_back("BitBtn1Click:" + Name(Sender)); }
   // Throws halfway; the second half must never run.
   void BitBtn2Click(TObject*) {
@@ -28,6 +29,7 @@ public:
 
   BEGIN_HANDLERS(TTestForm)
     HANDLER(FormCreate)
+    HANDLER(FormClose)
     HANDLER(BitBtn1Click)
     HANDLER(BitBtn2Click)
     HANDLER(FormDropFile)

@@ -11,6 +11,7 @@
 #include "StoredKit.h"
 #include "kit/KitCommit.h"
 #include "kit/ExportSteps.h"
+#include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 
 using emscripten::val;
@@ -55,19 +56,28 @@ private:
   std::size_t next_ = 0;
 };
 
+// What the page offers for a kit whose directory disagrees with the fixed layout.
+constexpr const char* MisplacedAdvice =
+    " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
+
 // velmora-kit's words for a kit not exported because of one of its pictures.
 std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
 
 }  // namespace
 
 val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pictures, int ownPalette,
-                const val& choices) {
+                const val& choices, bool force) {
   return Gathered([&] {
     val result = val::object();
     StoredKit stored = KitOfStored(kitBytes);
     std::vector<std::uint8_t>& kit = stored.Bytes;
     if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+      return result;
+    }
+    // A whole kit is refused for its directory, as velmora-kit refuses it, unless told.
+    if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
+      result.set("refused", Message("Not exported: " + MisplacedText(*misplaced) + MisplacedAdvice, ErrorCaption));
       return result;
     }
     ExportRequest request;

@@ -186,6 +186,7 @@ var VelmoraApp = (() => {
         Number($("whole-palette").value),
         $("convert").checked,
         colourChoices(),
+        $("whole-force").checked,
       ]);
       if (result.undecodable) return { refused: { text: texts.cannotDecode(result.undecodable), caption: (await captions).application } };
       return result;

@@ -88,6 +88,33 @@ test("a whole kit with a picture that cannot be used is not exported, in velmora
   await context.close();
 });
 
+// A kit whose directory puts the back elsewhere: refused, as velmora-kit refuses it without
+// --force, and exported when the page is told to, as with --force.
+test("a whole kit into a kit whose directory disagrees is refused unless told", async () => {
+  const moved = Buffer.from(fs.readFileSync(s.SampleKit));
+  moved.writeUInt32LE(11000, 16 + 8 * 1 + 4);
+  fs.writeFileSync(path.join(dir, "moved.fsh"), moved);
+  const { page, context } = await s.openPage(browser, server.url);
+  await s.giveKit(page, moved, "moved.fsh");
+  await page.setInputFiles("#whole-front", path.join(dir, "pal8.bmp"));
+  await page.click("#whole-export");
+  const refusal = await s.nextMessage(page);
+  assert.equal(refusal.caption, "Error");
+  assert.match(refusal.text, /^Not exported: the file's directory does not put back-64x64 where the fixed layout expects it/);
+  assert.deepEqual(await s.kitBytesInPage(page), moved);
+
+  await page.check("#whole-force");
+  await page.click("#whole-export");
+  await page.locator("#status").filter({ hasText: /^Wrote / }).waitFor();
+  const cli = path.join(dir, "moved-cli.fsh");
+  fs.writeFileSync(cli, moved);
+  const run = require("child_process").spawnSync(
+    s.VelmoraKit, ["export", "--front", "pal8.bmp", "--palette", "front", "--force", cli], { cwd: dir, encoding: "utf8" });
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(await s.kitBytesInPage(page), fs.readFileSync(cli));
+  await context.close();
+});
+
 test("a picture too large to convert is refused by its size, as velmora-kit refuses it", async () => {
   const { page, context } = await s.openPage(browser, server.url);
   await page.check("#convert");

@@ -73,14 +73,14 @@ const Calls = {
 
   // The pictures of a whole kit, each { name, bytes } or null; with convert, those that are
   // not 8-bit BMPs come with the browser's decoding.
-  async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert, choices) {
+  async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert, choices, force) {
     for (const picture of pictures) {
       if (!picture || !convert || module.isExportableBmp(head(picture.bytes))) continue;
       const decoded = await decodePicture(picture.bytes, module.maxConvertedPixels);
       if (!decoded) return { undecodable: picture.name };
       Object.assign(picture, decoded);
     }
-    return module.exportSteps(kitName, kitBytes, pictures, ownPalette, choices);
+    return module.exportSteps(kitName, kitBytes, pictures, ownPalette, choices, force);
   },
 };
 
