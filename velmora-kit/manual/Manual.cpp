@@ -99,7 +99,6 @@ std::string WindowManPage(const std::string& version) {
   std::ostringstream out;
   out << Header("VELMORA", version) << ".SH NAME\nvelmora \\- put your own picture on a football kit\n";
   out << ".SH SYNOPSIS\n.B velmora\n" << Roff(synopsis) << "\n";
-  for (const WindowOption& option : WindowOptions) out << ".br\n.B velmora " << Roff(option.Name) << "\n";
   out << ".SH DESCRIPTION\n";
   Paragraphs(out, "velmora opens a window that turns an 8-bit BMP picture into the front, back or sleeve image of "
                   "a kit file (FSH) and writes it, in the three sizes the kit holds, into the existing kit file. "
@@ -109,7 +108,10 @@ std::string WindowManPage(const std::string& version) {
   out << ".SH ARGUMENTS\n.TP\n.I " << Roff(WindowPictureOperand) << "\n" << Roff(WindowPictureText) << "\n";
   out << ".SH OPTIONS\n";
   for (const WindowOption& option : WindowOptions) out << ".TP\n" << Bold(option.Name) << "\n" << Roff(option.Description) << "\n";
-  out << ".SH EXIT STATUS\n.TP\n.B " << UsageExitStatus << "\n"
+  out << ".SH EXIT STATUS\n.TP\n.B 0\n" << Roff("the window was closed, or the version was printed") << "\n"
+      << ".TP\n.B " << StartFailedExitStatus << "\n"
+      << Roff("the window could not be opened (no display, say); the reason is on standard error") << "\n"
+      << ".TP\n.B " << UsageExitStatus << "\n"
       << Roff("more than one argument, or an option it does not take: the usage line on standard error, and no "
               "window")
       << "\n";

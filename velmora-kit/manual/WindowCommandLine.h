@@ -1,8 +1,10 @@
 #pragma once
-// The window's command line as its manual page tells it; the usage line and the status of
-// a wrong command line come from the window's own CommandLine.h.
+// The window's command line as its manual page tells it; the usage line, the option's name
+// and the statuses come from the window's own CommandLine.h.
 
 #include <vector>
+
+#include "app/CommandLine.h"
 
 namespace kitmanual {
 
@@ -12,7 +14,8 @@ struct WindowOption {
 };
 
 inline const std::vector<WindowOption> WindowOptions = {
-    {"--version", "print the program's name and version on standard output and end"},
+    {VersionOption, "print the program's name and version on standard output and end, without a window or a "
+                    "display"},
 };
 
 inline constexpr const char* WindowPictureOperand = "PICTURE.bmp";
