@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/KitRange.h"
+#include "kit/ExportSteps.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitFile.h"
 #include "kit/KitReport.h"
@@ -155,8 +156,7 @@ void PrintText(const std::string& file, const KitReport& report, const std::vect
   out << Printable(file) << "\n";
   out << "  export: "
       << (!usability.usable     ? "not usable: " + Printable(usability.problem)
-          : usability.needsForce ? "usable only with --force: its directory does not put " +
-                                       KitSlotName(*usability.misplaced) + " where the fixed layout expects it"
+          : usability.needsForce ? "usable only with --force: " + MisplacedText(*usability.misplaced)
                                  : std::string("usable"))
       << "\n";
   out << "  size: " << report.Size << " bytes\n";

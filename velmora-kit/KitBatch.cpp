@@ -134,9 +134,8 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
     return false;
   }
   if (report.Misplaced) {
-    std::string reason = report.Result.Reason;
-    if (reason.ends_with('.')) reason.pop_back();
-    Fail(console, name, reason + "; give --force to export into it all the same.");
+    Fail(console, name, "Not exported: " + MisplacedText(*report.Misplaced) +
+                            " (see velmora-kit info); give --force to export into it all the same.");
     return false;
   }
   if (!report.Result) {

@@ -150,7 +150,7 @@ TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
     EXPECT_EQ(info["misplaced_slot"].toString().toStdString(), c.slot);
 
     const KitRun text = RunKit({"info", kit.string()});
-    EXPECT_TRUE(HasLine(text.out, std::string("  export: usable only with --force: its directory does not put ") +
+    EXPECT_TRUE(HasLine(text.out, std::string("  export: usable only with --force: the file's directory does not put ") +
                                       c.slot + " where the fixed layout expects it"))
         << text.out;
     EXPECT_NE(text.out.find(std::string("  layout: differs at ") + c.slot + ":"), std::string::npos) << text.out;
