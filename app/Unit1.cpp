@@ -21,13 +21,6 @@ constexpr const char* QuitShortCut = "Ctrl+Q";
 constexpr const char* PictureFolderSetting = "LoadPicture/Folder";
 constexpr const char* KitFileSetting = "ToFsh/Kit";
 
-// A refused picture looks as the window's other refusals do: the stop icon, the caption
-// "Error".
-void ShowPictureRefusal(const Outcome& loaded) {
-  if (loaded.Kind == OutcomeKind::NotEightBit || loaded.Kind == OutcomeKind::Refused)
-    Application->MessageBox(loaded.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
-}
-
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
@@ -72,7 +65,7 @@ void TForm1::OpenPicture(const std::string& fileName) {
   }
   StatusBar1->SetSimpleText(loaded.Ok() ? LoadedStatus(fileName, preview.Width(), preview.Height())
                                         : RefusedPictureStatus(loaded, WorkImage.InfoHeader, fileName));
-  ShowPictureRefusal(loaded);
+  ShowBitmapRefusal(loaded);
 }
 
 void TForm1::BitBtn3Click(TObject*) { ExportKit(*this); }

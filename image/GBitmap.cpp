@@ -126,8 +126,9 @@ Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<
 }
 
 void ShowBitmapRefusal(const Outcome& outcome) {
+  // The stop sign, as every refusal of the window has it.
   if (outcome.Kind == OutcomeKind::NotEightBit || outcome.Kind == OutcomeKind::Refused)
-    ShowMessageBox(outcome.Reason, ErrorCaption, MB_OK);
+    ShowMessageBox(outcome.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 void ReadBitmapFile(GBitmap& image, const std::string& fileName) { ShowBitmapRefusal(LoadBitmapFile(image, fileName)); }

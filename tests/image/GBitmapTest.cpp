@@ -86,7 +86,7 @@ TEST_F(BitmapFileTest, RefusesOtherDepthsAndCompressionKeepingHeaders) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Only 8 bit images.May not work properly");
     EXPECT_EQ(boxes.shown[0].caption, "Error");
-    EXPECT_EQ(boxes.shown[0].flags, MB_OK);
+    EXPECT_EQ(boxes.shown[0].flags, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(refused.Pixels, nullptr);
     EXPECT_EQ(std::memcmp(&refused.FileHeader, bytes.data(), 14), 0);
     EXPECT_EQ(std::memcmp(&refused.InfoHeader, bytes.data() + 14, 40), 0);
