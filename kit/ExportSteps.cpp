@@ -78,7 +78,8 @@ KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& ord
   }
   report.Described = prepared.Described;
   report.ChangedBytes = ChangedBytes(kit.Bytes, result);
-  if (order.DryRun) return report;
+  // A kit that already holds what the export would write is left untouched.
+  if (order.DryRun || report.ChangedBytes == 0) return report;
   report.Result = CommitKitWrites(kit, prepared.Writes, result);
   return report;
 }

@@ -56,7 +56,7 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
 
 // One kit's whole export, as every front end runs it: the kit opened and locked, a stopped
 // export put back first, the directory checked against the fixed layout, the steps, and the
-// all-or-nothing write.
+// all-or-nothing write, which a kit that would not change (ChangedBytes 0) does without.
 struct KitExportOrder {
   ExportRequest Request;
   bool Force = false;   // export into a kit whose directory disagrees with the fixed layout

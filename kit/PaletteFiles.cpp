@@ -54,15 +54,14 @@ std::string GimpPaletteText(const std::string& kitName, const RGBQUAD (&palette)
   return out.str();
 }
 
-// A JASC file has no place for comments: the note follows the 256 colours, where readers
-// stop reading.
-std::string JascPaletteText(const std::string& kitName, const RGBQUAD (&palette)[PaletteEntries]) {
+// A JASC file has no place for comments, and readers that take every line after the
+// header as a colour would take a note after the 256 colours for one more: it holds the
+// colours alone.
+std::string JascPaletteText(const std::string&, const RGBQUAD (&palette)[PaletteEntries]) {
   std::ostringstream out;
   out << "JASC-PAL\r\n0100\r\n" << PaletteEntries << "\r\n";
   for (const RGBQUAD& colour : palette)
     out << int(colour.rgbRed) << ' ' << int(colour.rgbGreen) << ' ' << int(colour.rgbBlue) << "\r\n";
-  out << "# The 256 colours of " << kitName << ", written by velmora-kit; entries " << KitRangeStart << " to "
-      << PaletteEntries - 1 << " (the last " << KitRangeEntries << ") are the kit range: the kit's own colours.\r\n";
   return out.str();
 }
 

@@ -19,6 +19,8 @@ packages=(
   # The engine cross-built for Windows and run under Wine; wine64 alone needs no i386
   # packages, and wine gives it its command.
   g++-mingw-w64-x86-64-posix wine64 wine
+  # groff renders the installed manual pages in the install test, which fails on a warning.
+  groff-base
 )
 
 missing=()

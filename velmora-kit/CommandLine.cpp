@@ -1,29 +1,56 @@
 #include "velmora-kit/CommandLine.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <QRegularExpression>
+
 #include <utility>
 
 #include "kit/Fsh.h"
+#include "velmora-kit/FileNames.h"
+#include "velmora-kit/HelpText.h"
+#include "velmora-kit/Printable.h"
 
 namespace kitcli {
 
 namespace {
 
-constexpr int HelpColumn = 24;
-
-QCommandLineOption HelpOption() {
-  return QCommandLineOption(QStringList{"h", "help"}, "show this help");
+QCommandLineOption ParserOption(const OptionEntry& option) {
+  QStringList names;
+  if (option.Short) names << option.Short;
+  names << option.Long;
+  return option.Value ? QCommandLineOption(names, option.Description, option.Value)
+                      : QCommandLineOption(names, option.Description);
 }
 
-std::string OptionNames(const QCommandLineOption& option) {
-  std::string names;
-  for (const QString& name : option.names()) {
-    if (!names.empty()) names += ", ";
-    names += (name.size() == 1 ? "-" : "--") + name.toStdString();
+const OptionEntry* Find(const Command& command, const char* name) {
+  for (const OptionEntry& option : command.Options)
+    if (std::string(option.Long) == name) return &option;
+  return nullptr;
+}
+
+// The argument as typed that Qt's parser names (without its dashes) as unknown.
+std::string Typed(const QString& unknown, const QStringList& arguments) {
+  for (const QString& argument : arguments) {
+    if (argument == "--") break;
+    if (!argument.startsWith('-')) continue;
+    QString name = argument.section('=', 0, 0);
+    const QString bare = QString(name).remove(QRegularExpression("^-+"));
+    if (bare == unknown) return FileBytes(name);
   }
-  if (!option.valueName().isEmpty()) names += " " + option.valueName().toStdString();
-  return names;
+  return "-" + FileBytes(unknown);
+}
+
+std::string UnknownOptionText(const QCommandLineParser& parser, const Command& command, const QStringList& arguments) {
+  const std::string typed = Typed(parser.unknownOptionNames().first(), arguments);
+  std::vector<std::string> known;
+  std::vector<OptionEntry> all = command.Options;
+  all.insert(all.end(), CommonOptions().begin(), CommonOptions().end());
+  for (const OptionEntry& option : all) {
+    known.push_back(std::string("--") + option.Long);
+    if (option.Short) known.push_back(std::string("-") + option.Short);
+  }
+  std::string text = "unknown option '" + typed + "'";
+  if (const auto guess = Closest(typed, known)) text += "; did you mean " + *guess + "?";
+  return text;
 }
 
 }  // namespace
@@ -33,101 +60,127 @@ void Fail(Console& console, const std::string& subject, const std::string& text)
   console.failed = true;
 }
 
-QStringList KitImageChoices() {
-  QStringList names;
-  for (const std::string_view name : KitImageNames) names << QString::fromLatin1(name.data(), qsizetype(name.size()));
-  return names;
+void Say(Console& console, const std::string& line) {
+  if (console.verbosity == Verbosity::Quiet) return;
+  (console.dataOnOut ? console.err : console.out) << Printable(line) << std::endl;
+}
+
+void Note(Console& console, const std::string& subject, const std::string& text) {
+  if (console.verbosity == Verbosity::Verbose) console.err << Printable(subject) << ": " << Printable(text) << '\n';
+}
+
+void Hint(Console& console, const std::string& text) {
+  if (console.verbosity != Verbosity::Quiet) console.err << "hint: " << Printable(text) << '\n';
+}
+
+void Tell(Console& console, const std::string& line) {
+  if (console.verbosity != Verbosity::Quiet) console.err << Printable(line) << '\n';
+}
+
+const std::vector<OptionEntry>& CommonOptions() {
+  static const std::vector<OptionEntry> options = {
+      {"q", "quiet", nullptr, "print errors only"},
+      {"v", "verbose", nullptr, "say what each step did, on standard error"},
+      {"h", "help", nullptr, "show this help"},
+  };
+  return options;
+}
+
+std::vector<std::string> KitImageChoices() { return {KitImageNames.begin(), KitImageNames.end()}; }
+
+const std::vector<ExitMeaning>& ExitMeanings() {
+  static const std::vector<ExitMeaning> meanings = {
+      {ExitDone, "everything asked was done"},
+      {ExitFailed, "a file was refused or failed (the others were still done), or a write to standard output or "
+                   "standard error failed"},
+      {ExitUsage, "the command line is wrong; the usage is on standard error and no file was touched"},
+  };
+  return meanings;
 }
 
 int Status(const Console& console) { return console.failed ? ExitFailed : ExitDone; }
 
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (const unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    } else {
-      shown += char(c);
-    }
-  }
-  return shown;
-}
+std::string OptionShown(const OptionEntry& option) { return std::string("--") + option.Long; }
 
-std::string UsageLine(const CommandHelp& help) {
-  return std::string("usage: ") + ProgramName + " " + help.name + " " + help.synopsis;
-}
-
-void PrintCommandHelp(const CommandHelp& help, const std::vector<QCommandLineOption>& options,
-                      std::ostream& out) {
-  out << UsageLine(help) << "\n\n" << help.details << "\n\n";
-  std::vector<QCommandLineOption> all = options;
-  all.push_back(HelpOption());
-  for (const QCommandLineOption& option : all) {
-    const std::string names = OptionNames(option);
-    out << "    " << names;
-    if (int(names.size()) + 4 < HelpColumn)
-      out << std::string(std::size_t(HelpColumn - 4 - int(names.size())), ' ');
-    else
-      out << "\n" << std::string(HelpColumn, ' ');
-    out << option.description().toStdString() << '\n';
-  }
-}
-
-int UsageError(const CommandHelp& help, const std::string& text, Console& console) {
-  console.err << ProgramName << " " << help.name << ": " << Printable(text) << '\n'
-              << UsageLine(help) << '\n';
+int UsageError(const Command& command, const std::string& text, Console& console) {
+  console.err << ProgramName << " " << command.Name << ": " << Printable(text) << '\n' << UsageText(command) << '\n';
   return ExitUsage;
 }
 
-std::optional<int> ParseCommand(QCommandLineParser& parser, const CommandHelp& help,
-                                const std::vector<QCommandLineOption>& options,
-                                const QStringList& arguments, Console& console) {
+std::optional<int> ParseCommand(QCommandLineParser& parser, const Command& command, const QStringList& arguments,
+                                Console& console) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-  for (const QCommandLineOption& option : options) parser.addOption(option);
-  const QCommandLineOption helpOption = HelpOption();
-  parser.addOption(helpOption);
+  for (const OptionEntry& option : command.Options) parser.addOption(ParserOption(option));
+  for (const OptionEntry& option : CommonOptions()) parser.addOption(ParserOption(option));
   QStringList withProgram = arguments;
   withProgram.prepend(ProgramName);
-  if (!parser.parse(withProgram)) return UsageError(help, parser.errorText().toStdString(), console);
-  if (parser.isSet(helpOption)) {
-    PrintCommandHelp(help, options, console.out);
+  if (!parser.parse(withProgram)) {
+    if (!parser.unknownOptionNames().isEmpty())
+      return UsageError(command, UnknownOptionText(parser, command, arguments), console);
+    return UsageError(command, FileBytes(parser.errorText()), console);
+  }
+  if (parser.isSet("help")) {
+    PrintCommandHelp(command, console.out);
     return ExitDone;
   }
+  if (parser.isSet("quiet") && parser.isSet("verbose"))
+    return UsageError(command, "give --quiet or --verbose, not both", console);
+  console.verbosity = parser.isSet("quiet")     ? Verbosity::Quiet
+                      : parser.isSet("verbose") ? Verbosity::Verbose
+                                                : Verbosity::Normal;
+  for (const OptionEntry& option : command.Options)
+    if (option.Value && parser.values(option.Long).size() > 1)
+      return UsageError(command, OptionShown(option) + " is given more than once", console);
   return std::nullopt;
 }
 
-std::optional<QString> Choice(const QCommandLineParser& parser, const QString& option,
-                              const QStringList& choices, const CommandHelp& help, Console& console) {
-  const QStringList values = parser.values(option);
-  if (values.size() > 1) {
-    UsageError(help, "--" + option.toStdString() + " is given more than once", console);
-    return std::nullopt;
+std::optional<QString> Choice(const QCommandLineParser& parser, const Command& command, const char* option,
+                              Console& console) {
+  const OptionEntry* known = Find(command, option);
+  if (!parser.isSet(option)) return QString();
+  const QString value = parser.value(option);
+  std::string choices;
+  for (const std::string& choice : known->Choices) {
+    if (value == QString::fromStdString(choice)) return value;
+    choices += (choices.empty() ? "" : "|") + choice;
   }
-  if (values.isEmpty()) return QString();
-  if (!choices.contains(values.first())) {
-    UsageError(help, "--" + option.toStdString() + " takes " + choices.join('|').toStdString() +
-                         ", not '" + values.first().toStdString() + "'",
-               console);
-    return std::nullopt;
-  }
-  return values.first();
+  UsageError(command, OptionShown(*known) + " takes " + choices + ", not '" + FileBytes(value) + "'", console);
+  return std::nullopt;
 }
 
-std::optional<int> Number(const QCommandLineParser& parser, const QString& option, int fallback,
-                          int low, int high, const CommandHelp& help, Console& console) {
+std::optional<int> Number(const QCommandLineParser& parser, const Command& command, const char* option, int fallback,
+                          int low, int high, Console& console) {
   if (!parser.isSet(option)) return fallback;
   bool ok = false;
   const int value = parser.value(option).toInt(&ok);
   if (!ok || value < low || value > high) {
-    UsageError(help, "--" + option.toStdString() + " takes a whole number from " + std::to_string(low) +
-                         " to " + std::to_string(high) + ", not '" + parser.value(option).toStdString() + "'",
+    UsageError(command, std::string("--") + option + " takes a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + FileBytes(parser.value(option)) + "'",
                console);
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<QStringList> KitOperands(const QCommandLineParser& parser, const Command& command, bool takesInput,
+                                       Console& console) {
+  const QStringList kits = parser.positionalArguments().mid(1);
+  if (kits.isEmpty()) {
+    UsageError(command, "no kit file given", console);
+    return std::nullopt;
+  }
+  if (kits.contains("-")) {
+    if (!takesInput) {
+      UsageError(command, std::string(command.Name) + " writes into kit files: '-' (standard input) is not one", console);
+      return std::nullopt;
+    }
+    if (kits.size() > 1) {
+      UsageError(command, "'-' (a kit on standard input) must be the only kit", console);
+      return std::nullopt;
+    }
+  }
+  return kits;
 }
 
 }  // namespace kitcli

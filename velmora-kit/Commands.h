@@ -1,17 +1,20 @@
 #pragma once
-// The commands of velmora-kit. Each takes its arguments without the program's name, its
-// own name first, and returns the exit status.
+// The commands of velmora-kit, each as its help, manual page and completion describe it
+// and as it runs: with the parser that has read its arguments.
 
-#include <QStringList>
+#include <vector>
 
 #include "velmora-kit/CommandLine.h"
 
 namespace kitcli {
 
-int RunInfo(const QStringList& arguments, Console& console);
-int RunExtract(const QStringList& arguments, Console& console);
-int RunPalette(const QStringList& arguments, Console& console);
-int RunShow(const QStringList& arguments, Console& console);
-int RunExport(const QStringList& arguments, Console& console);
+const Command& InfoCommand();
+const Command& ExtractCommand();
+const Command& PaletteCommand();
+const Command& ShowCommand();
+const Command& ExportCommand();
+
+// In the order the program's help lists them.
+const std::vector<const Command*>& CommandTable();
 
 }  // namespace kitcli

@@ -8,75 +8,87 @@
 #include "kit/FshDirectory.h"
 #include "kit/SlotPicture.h"
 #include "velmora-kit/Commands.h"
+#include "velmora-kit/EachKit.h"
+#include "velmora-kit/FileNames.h"
+#include "velmora-kit/GuiModule.h"
 #include "velmora-kit/KitReading.h"
 #include "velmora-kit/OutputFile.h"
-#include "velmora-kit/GuiModule.h"
 
 namespace kitcli {
 
 namespace {
 
-const CommandHelp Help = {
-    "extract", "[--format bmp|png] [--image front|back|sleeve] [--level 0|1|2] [-o DIR] [--force] KIT",
-    "take a kit's images out as pictures",
-    "Writes the kit's nine images (or those --image and --level choose) into DIR, the current\n"
-    "folder by default, as front-100x100.bmp, front-50x50.bmp, ... sleeve-16x12.bmp. Each is an\n"
-    "8-bit picture whose colour table is the kit's whole palette and whose pixel values are the\n"
-    "image's bytes; a BMP loads in the window as it stands, a PNG is an indexed PNG. An existing\n"
-    "file is replaced only with --force."};
+bool Chosen(const KitSlot& slot, const QString& image, const QString& level) {
+  const std::vector<std::string> images = KitImageChoices();
+  if (!image.isEmpty() && image.toStdString() != images[std::size_t(slot.Type)]) return false;
+  return level.isEmpty() || level.toInt() == slot.Level;
+}
 
-const QStringList Formats = {"bmp", "png"};
-const QStringList Levels = {"0", "1", "2"};
+int RunExtract(const Command& command, const QCommandLineParser& parser, Console& console) {
+  const auto formatName = Choice(parser, command, "format", console);
+  const auto imageName = Choice(parser, command, "image", console);
+  const auto levelName = Choice(parser, command, "level", console);
+  if (!formatName || !imageName || !levelName) return ExitUsage;
+  const auto kits = KitOperands(parser, command, true, console);
+  if (!kits) return ExitUsage;
+  const QString dir = parser.isSet("output") ? parser.value("output") : QString(".");
+  const bool toOutput = IsStandardOutput(dir);
+  if (toOutput && (imageName->isEmpty() || levelName->isEmpty()))
+    return UsageError(command, "-o - writes one picture: choose it with --image and --level", console);
+  if (toOutput && kits->size() > 1) return UsageError(command, "-o - writes the picture of one kit", console);
+  const auto folders = NamesAfterKits(*kits, command, console);
+  if (!folders) return ExitUsage;
+  console.dataOnOut = toOutput;
+  const bool png = *formatName == "png";
+  const GuiServices* gui = nullptr;
+  std::string why;
+  if (png && !(gui = Gui(why))) {
+    Fail(console, ProgramName, "Cannot write PNG pictures: " + why + ".");
+    return Status(console);
+  }
+
+  EachKit(*kits, {"extracted", "Not extracted: the command was stopped."}, console, [&](const QString& name) {
+    KitFile kit;
+    if (!ReadKitToLookAt(name, kit, console)) return false;
+    // One kit goes into the folder itself; several each into a folder named after it.
+    const QString folder = kits->size() == 1 ? dir : QDir(dir).filePath(folders->at(kits->indexOf(name)));
+    if (!toOutput && !MakeOutputFolder(folder, console)) return false;
+    bool done = true;
+    for (const KitSlot& slot : KitLayout) {
+      if (!Chosen(slot, *imageName, *levelName)) continue;
+      const std::vector<std::uint8_t> picture = png ? gui->SlotPng(kit.Bytes, slot) : SlotBmp(kit.Bytes, slot);
+      const QString file = toOutput ? dir : QDir(folder).filePath(ArgumentText(KitSlotName(slot)) + (png ? ".png" : ".bmp"));
+      if (!WriteOutputFile(file, picture, parser.isSet("force"), console)) {
+        done = false;
+        continue;
+      }
+      if (!toOutput) Say(console, FileBytes(file));
+    }
+    return done;
+  });
+  return Status(console);
+}
 
 }  // namespace
 
-int RunExtract(const QStringList& arguments, Console& console) {
-  const QCommandLineOption format("format", "bmp (the default) or png", "FORMAT");
-  const QCommandLineOption image("image", "only this image: front, back or sleeve", "IMAGE");
-  const QCommandLineOption level("level", "only this level: 0 (full size), 1 or 2", "LEVEL");
-  const QCommandLineOption folder(QStringList{"o", "output"}, "the folder to write into", "DIR");
-  const QCommandLineOption force("force", "replace files of the same names");
-  QCommandLineParser parser;
-  if (const auto done = ParseCommand(parser, Help, {format, image, level, folder, force}, arguments, console))
-    return *done;
-  const auto formatName = Choice(parser, "format", Formats, Help, console);
-  const auto imageName = Choice(parser, "image", KitImageChoices(), Help, console);
-  const auto levelName = Choice(parser, "level", Levels, Help, console);
-  if (!formatName || !imageName || !levelName) return ExitUsage;
-  const QStringList kits = parser.positionalArguments().mid(1);
-  if (kits.size() != 1) return UsageError(Help, kits.isEmpty() ? "no kit file given" : "give one kit file", console);
-
-  const std::string file = kits.first().toStdString();
-  KitFile opened;
-  if (!ReadKitToLookAt(file, opened, console)) return Status(console);
-  const std::vector<std::uint8_t>& kit = opened.Bytes;
-  const QString dir = parser.isSet(folder) ? parser.value(folder) : QString(".");
-  if (!QDir().mkpath(dir)) {
-    Fail(console, dir.toStdString(), "Cannot make the folder " + dir.toStdString() + ".");
-    return Status(console);
-  }
-  const bool png = *formatName == "png";
-  for (const KitSlot& slot : KitLayout) {
-    if (!imageName->isEmpty() && KitImageChoices().indexOf(*imageName) != int(slot.Type)) continue;
-    if (!levelName->isEmpty() && levelName->toInt() != slot.Level) continue;
-    std::vector<std::uint8_t> picture;
-    if (png) {
-      std::string why;
-      const GuiServices* gui = Gui(why);
-      if (!gui) {
-        Fail(console, file, "Cannot write PNG pictures: " + why + ".");
-        return Status(console);
-      }
-      picture = gui->SlotPng(kit, slot);
-    } else {
-      picture = SlotBmp(kit, slot);
-    }
-    const QByteArray bytes(reinterpret_cast<const char*>(picture.data()), qsizetype(picture.size()));
-    const QString name = QString::fromStdString(KitSlotName(slot)) + (png ? ".png" : ".bmp");
-    if (WriteOutputFile(QDir(dir).filePath(name).toStdString(), bytes, parser.isSet(force), console))
-      console.out << Printable(QDir(dir).filePath(name).toStdString()) << "\n";
-  }
-  return Status(console);
+const Command& ExtractCommand() {
+  static const Command command = {
+      "extract", "[--format bmp|png] [--image front|back|sleeve] [--level 0|1|2] [-o DIR] [--force] KIT...",
+      "take a kit's images out as BMP or PNG pictures",
+      "Writes the kit's nine images (or those --image and --level choose) into DIR, the current folder by "
+      "default, as front-100x100.bmp, front-50x50.bmp, ... sleeve-16x12.bmp. Each is an 8-bit picture whose "
+      "colour table is the kit's whole palette and whose pixel values are the image's bytes; a BMP loads in the "
+      "window as it stands, a PNG is an indexed PNG.\n\n"
+      "With several kits, each kit's pictures go into a folder of DIR named after the kit (home for home.fsh). "
+      "With -o -, the one picture that --image and --level choose goes to standard output. KIT may be - to read "
+      "one kit from standard input. An existing file is replaced only with --force.",
+      {{nullptr, "format", "FORMAT", "bmp (the default) or png", ValueKind::Word, {"bmp", "png"}},
+       {nullptr, "image", "IMAGE", "only this image: front, back or sleeve", ValueKind::Word, KitImageChoices()},
+       {nullptr, "level", "LEVEL", "only this level: 0 (full size), 1 or 2", ValueKind::Word, {"0", "1", "2"}},
+       {"o", "output", "DIR", "the folder to write into, or - for standard output", ValueKind::Folder},
+       {nullptr, "force", nullptr, "replace files of the same names"}},
+      RunExtract};
+  return command;
 }
 
 }  // namespace kitcli

@@ -1,131 +1,165 @@
 #include "velmora-kit/KitBatch.h"
 
-#include <QFile>
 #include <QTemporaryFile>
 
-#include <new>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "image/ConvertToEightBit.h"
 #include "image/GBitmap.h"
-#include "kit/FshDirectory.h"
-#include "kit/ExportSteps.h"
-#include "kit/KitCommit.h"
-#include "kit/KitFile.h"
 #include "kit/KitExport.h"
 #include "kit/LoadPicture.h"
+#include "platform/FileStream.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "velmora-kit/EachKit.h"
+#include "velmora-kit/FileNames.h"
 #include "velmora-kit/GuiModule.h"
-#include "velmora-kit/StopSignals.h"
 
 namespace kitcli {
 
 namespace {
 
+constexpr const char* NotEightBitAdvice = " as an 8-bit uncompressed BMP, or give --convert";
+constexpr const char* NotBmpAdvice = " is not a BMP picture; give --convert to take it";
+
+// The pictures a round has already said it converted, so that each is told once.
+using Told = std::set<std::string>;
+
 // Whether the file is a BMP whose header gives 8 bits and no compression: the only pictures
 // the window exports, which --convert leaves as they are.
 bool IsEightBitUncompressedBmpFile(const std::string& file) {
-  QFile in(QString::fromStdString(file));
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  const QByteArray head = in.read(qint64(BmpHeadBytes));
-  const BmpHeaders headers =
-      ReadBmpHeaders(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()));
+  TFileStream in(file, TFileMode::fmOpenRead);
+  std::uint8_t head[BmpHeadBytes];
+  const std::int64_t got = in.Read(head, std::int64_t(sizeof head));
+  const BmpHeaders headers = ReadBmpHeaders(head, std::size_t(got));
   return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
+}
+
+bool BeginsLikeABmp(const std::string& file) {
+  TFileStream in(file, TFileMode::fmOpenRead);
+  char head[2] = {};
+  return in.Read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+// The window's refusal, then what to do about it on the command line.
+void Refusal(const Outcome& refused, const std::string& file, bool convert, Console& console) {
+  Fail(console, file, refused.Reason);
+  if (convert) return;
+  if (refused.Kind == OutcomeKind::NotEightBit)
+    Hint(console, "save " + file + NotEightBitAdvice);
+  else if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file))
+    Hint(console, file + NotBmpAdvice);
+}
+
+// The picture turned into an 8-bit BMP of at most maxColours colours in converted, dithered
+// when asked; false after saying why.
+bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFile& converted, Told& told,
+             Console& console) {
+  std::vector<std::uint8_t> picture, bmp;
+  if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
+    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    return false;
+  }
+  std::string why;
+  const GuiServices* gui = Gui(why);
+  int colours = 0;
+  if (!gui) {
+    Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+    return false;
+  }
+  if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
+    Fail(console, file, why);
+    return false;
+  }
+  if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
+                               qsizetype(bmp.size()) || !converted.flush()) {
+    Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
+    return false;
+  }
+  converted.close();
+  if (told.insert(file).second)
+    Say(console, file + ": converted to 8-bit, " + std::to_string(colours) + (colours == 1 ? " colour" : " colours"));
+  return true;
 }
 
 // Loads afresh, as a new load in the window would, converting first when asked. Not done
 // when it cannot be exported; what the load says goes to standard error about file. A
 // picture whose own colours the export uses converts to at most 63 colours, so the
-// reduction finds nothing to merge.
-Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, GBitmap& image, TBitmap& preview,
-             Console& console) {
+// reduction finds nothing to merge; it is dithered as it converts, since after that it holds
+// only its palette's colours (one matched to the kit's is dithered by the export's step).
+Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, Told& told, GBitmap& image,
+             TBitmap& preview, Console& console) {
+  // The header's check and the conversion read the file through the engine's stream, which
+  // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmpFile(file)) {
-    std::string why;
-    const GuiServices* gui = Gui(why);
-    std::vector<std::uint8_t> bmp;
-    // A picture of its own colours is dithered as it converts, since after that it holds only
-    // its palette's colours; one matched to the kit's is dithered by the export's step.
-    const bool dither = ownColours && dithered;
-    if (!gui || !gui->ConvertPicture(file, ownColours ? OwnPaletteColours : PaletteEntries, dither, bmp, why)) {
-      Fail(console, file, gui ? why : "Cannot convert " + file + ": " + why + ".");
+    if (!Convert(file, ownColours ? OwnPaletteColours : PaletteEntries, ownColours && dithered, converted, told,
+                 console))
       return Refused({});
-    }
-    if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
-                                 qsizetype(bmp.size()) || !converted.flush()) {
-      Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
-      return Refused({});
-    }
-    converted.close();
     path = converted.fileName().toStdString();
   }
   const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
-  if (!loaded) Fail(console, file, loaded.Reason);
+  if (!loaded)
+    Refusal(loaded, file, convert, console);
+  else
+    Note(console, file, "loaded, " + std::to_string(image.InfoHeader.biWidth) + " x " +
+                            std::to_string(std::abs(image.InfoHeader.biHeight)) + ", 8-bit");
   return loaded;
 }
 
-bool ExportKit(const ExportOptions& request, const std::string& name, Console& console) {
-  KitFile kit;
-  const Outcome opened = OpenKit(name, KitAccess::Export, kit, {KitLockWaitMilliseconds, [&](const std::string& holder) {
-                                   console.err << Printable(name) << ": waiting for "
-                                               << (holder.empty() ? std::string("another program") : Printable(holder))
-                                               << " to finish with it" << std::endl;
-                                 }});
-  if (!kit.Notice.empty()) console.err << Printable(kit.Notice) << '\n';
-  if (!opened) {
-    Fail(console, name, KitRefusalText(name, opened.Reason));
-    return false;
-  }
-  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !request.Force) {
-    Fail(console, name, "Not exported: the file's directory does not put " + KitSlotName(*misplaced) +
-                            " where the fixed layout expects it (see velmora-kit info); give --force to "
-                            "export into it all the same.");
-    return false;
-  }
-
-  std::vector<std::uint8_t> result = kit.Bytes;
-  const PreparedSteps prepared = PrepareExportSteps(
-      request.Steps, result,
-      [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
-        return Load(file, request.Convert, source == PaletteSource::BmpPalette, request.Steps.Choices.Dither, image,
-                    preview, console);
+bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
+  const KitExportOrder order{request.Steps, request.Force, request.DryRun,
+                             {KitLockWaitMilliseconds, [&](const std::string& holder) {
+                                Tell(console, name + ": waiting for " +
+                                                  (holder.empty() ? std::string("another program") : holder) +
+                                                  " to finish with it");
+                              }}};
+  // A picture that was refused says why as it is loaded; the load notes what it took.
+  bool pictureSaid = false;
+  const KitExportReport report =
+      ExportIntoKit(name, order, [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+        const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                    request.Steps.Choices.Dither, told, image, preview, console);
+        pictureSaid = pictureSaid || !loaded;
+        return loaded;
       });
-  if (!prepared.Result) {
-    // A picture that was refused has said why already; a step that failed says it here.
-    if (prepared.Result.Kind == OutcomeKind::Failed && !prepared.Result.Reason.empty() && !console.failed)
-      Fail(console, prepared.Subject, prepared.Result.Reason);
-    Fail(console, name, "Not exported: " + prepared.Subject + " cannot be used.");
+  if (!report.Notice.empty()) Tell(console, report.Notice);
+  if (report.PictureRefused) {
+    // A step that failed on a picture that loaded says it here.
+    if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
+    Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-
+  if (report.Misplaced) {
+    Fail(console, name, "Not exported: " + MisplacedText(*report.Misplaced) +
+                            " (see velmora-kit info); give --force to export into it all the same.");
+    return false;
+  }
+  if (!report.Result) {
+    Fail(console, name, report.Result.Reason);
+    return false;
+  }
   if (request.DryRun) {
-    console.out << Printable(name) << ": would write " << prepared.Described << "; " << ChangedBytes(kit.Bytes, result)
-                << " bytes of the file would change" << std::endl;
-    return true;
+    Say(console, name + ": would write " + report.Described + "; " + std::to_string(report.ChangedBytes) +
+                     " bytes of the file would change");
+  } else if (report.ChangedBytes == 0) {
+    Say(console, name + ": nothing written: it already holds " + report.Described + " as given");
+  } else {
+    Note(console, name, std::to_string(report.ChangedBytes) + " bytes changed, put on the disk and read back");
+    Say(console, name + ": wrote " + report.Described);
   }
-  if (const Outcome written = CommitKitWrites(kit, prepared.Writes, result); !written) {
-    Fail(console, name, written.Reason);
-    return false;
-  }
-  console.out << Printable(name) << ": wrote " << prepared.Described << std::endl;
   return true;
 }
 
 }  // namespace
 
 bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console) {
-  bool done = true;
-  for (qsizetype i = 0; i < kits.size(); ++i) {
-    if (StopSignals::Asked()) {
-      for (qsizetype rest = i; rest < kits.size(); ++rest)
-        Fail(console, kits[rest].toStdString(), "Not exported: the command was stopped.");
-      return false;
-    }
-    done = ExportKit(request, kits[i].toStdString(), console) && done;
-  }
-  return done;
+  Told told;
+  return EachKit(kits, {request.DryRun ? "checked (nothing written)" : "exported", "Not exported: the command was stopped."}, console,
+                 [&](const QString& kit) { return ExportKit(request, FileBytes(kit), told, console); });
 }
 
 }  // namespace kitcli

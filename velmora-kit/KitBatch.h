@@ -12,15 +12,15 @@
 namespace kitcli {
 
 struct ExportOptions {
-  ExportRequest Steps;  // the pictures, and whose colours the kit takes
+  ExportRequest Steps;  // the pictures (their names' bytes), and whose colours the kit takes
   bool Convert = false;
   bool DryRun = false;
-  bool Force = false;                       // export into a kit whose directory disagrees
+  bool Force = false;  // export into a kit whose directory disagrees
 };
 
 // Exports into each kit in turn, a line for each on standard output, refusals on standard
-// error. Stops after the kit in progress when a stop was asked for. True when every kit
-// was done.
+// error, a summary after several. Stops after the kit in progress when a stop was asked
+// for. True when every kit was done.
 bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console);
 
 }  // namespace kitcli

@@ -1,9 +1,15 @@
 #include "velmora-kit/VelmoraKit.h"
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
-#include "velmora-kit/CommandLine.h"
+#include "platform/Outcome.h"
 #include "velmora-kit/Commands.h"
+#include "velmora-kit/FileNames.h"
+#include "velmora-kit/HelpText.h"
+#include "velmora-kit/Printable.h"
+#include "velmora-kit/StopSignals.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -13,56 +19,103 @@ namespace kitcli {
 
 namespace {
 
-struct Command {
-  const char* name;
-  const char* summary;
-  int (*run)(const QStringList& arguments, Console& console);
-};
+constexpr int CommandColumn = 16;
 
-const Command Commands[] = {
-    {"info", "look inside kit files", RunInfo},
-    {"extract", "take a kit's images out as BMP or PNG pictures", RunExtract},
-    {"palette", "write a kit's 256 colours as a GIMP or JASC palette", RunPalette},
-    {"show", "draw a kit's images and palette into one PNG sheet", RunShow},
-    {"export", "put pictures into kit files, as the window does", RunExport},
-};
+const Command* Find(const QString& name) {
+  for (const Command* command : CommandTable())
+    if (name == command->Name) return command;
+  return nullptr;
+}
 
-const std::string Usage = std::string("usage: ") + ProgramName + " <command> [<options>] KIT...\n" + "       " +
-                          ProgramName + " --help | --version | <command> --help";
-
-void PrintHelp(std::ostream& out) {
-  out << Usage << "\n\nLooks inside Velmora's kit files (FSH), takes their pictures out, and exports\n"
-      << "pictures into them as the window does.\n\nCommands:\n";
-  for (const Command& command : Commands) {
-    const std::string name = command.name;
-    out << "    " << name << std::string(12 - name.size(), ' ') << command.summary << "\n";
+int UnknownCommand(const QString& first, Console& console) {
+  if (first.isEmpty()) {
+    console.err << ProgramName << ": no command given\n";
+  } else {
+    std::vector<std::string> names;
+    for (const Command* command : CommandTable()) names.push_back(command->Name);
+    const std::string typed = FileBytes(first);
+    console.err << ProgramName << ": '" << Printable(typed) << "' is not a command.";
+    if (const auto guess = Closest(typed, names)) console.err << " Did you mean '" << *guess << "'?";
+    console.err << " See '" << ProgramName << " --help'.\n";
   }
-  out << "\nSee '" << ProgramName << " <command> --help' for a command's options.\n";
+  console.err << ProgramUsage() << "\n";
+  return ExitUsage;
+}
+
+int Dispatch(const QStringList& arguments, Console& console) {
+  const QStringList rest = arguments.mid(1);
+  const QString first = rest.value(0);
+  if (first == "-h" || first == "--help" || first == "help") {
+    PrintProgramHelp(console.out);
+    return ExitDone;
+  }
+  if (first == "--version") {
+    console.out << ProgramName << " " << VELMORA_VERSION << "\n";
+    return ExitDone;
+  }
+  const Command* command = Find(first);
+  if (!command) return UnknownCommand(first, console);
+  QCommandLineParser parser;
+  if (const auto done = ParseCommand(parser, *command, rest, console)) return *done;
+  return command->Run(*command, parser, console);
 }
 
 }  // namespace
 
-int RunVelmoraKit(const QStringList& arguments, std::ostream& out, std::ostream& err) {
-  Console console{out, err};
-  const QStringList rest = arguments.mid(1);
-  const QString first = rest.value(0);
-  if (first == "-h" || first == "--help" || first == "help") {
-    PrintHelp(out);
-    return ExitDone;
+const std::vector<const Command*>& CommandTable() {
+  static const std::vector<const Command*> table = {&InfoCommand(), &ExtractCommand(), &PaletteCommand(),
+                                                        &ShowCommand(), &ExportCommand()};
+  return table;
+}
+
+QStringList ArgumentsOf(const std::vector<std::string>& arguments) {
+  QStringList texts;
+  for (const std::string& argument : arguments) texts << ArgumentText(argument);
+  return texts;
+}
+
+std::string ProgramUsage() {
+  return std::string("usage: ") + ProgramName + " <command> [<options>] KIT...\n" + "       " + ProgramName +
+         " --help | --version | <command> --help";
+}
+
+void PrintProgramHelp(std::ostream& out) {
+  out << ProgramUsage() << "\n\n";
+  for (const std::string& line :
+       Fill("Looks inside Velmora's kit files (FSH), takes their pictures out, and exports pictures into them as "
+            "the window does.",
+            HelpWidth, 0, 0))
+    out << line << "\n";
+  out << "\nCommands:\n";
+  for (const Command* command : CommandTable()) {
+    const std::string name = std::string("    ") + command->Name;
+    out << name << std::string(std::size_t(CommandColumn - int(name.size())), ' ');
+    const auto lines = Fill(command->Summary, HelpWidth, CommandColumn, CommandColumn);
+    for (std::size_t i = 0; i < lines.size(); ++i) out << (i ? "\n" : "") << lines[i];
+    out << "\n";
   }
-  if (first == "--version") {
-    out << ProgramName << " " << VELMORA_VERSION << "\n";
-    return ExitDone;
+  out << "\nEvery command takes -q (errors only), -v (what each step did) and -h.\n"
+      << "See '" << ProgramName << " <command> --help' for a command's options.\n";
+}
+
+int RunVelmoraKit(const QStringList& arguments, Console& console) {
+  StopSignals stops;
+  int status = ExitFailed;
+  // Whatever a command raises is said in the engine's words, about the program.
+  if (const Outcome raised = Guarded([&] { status = Dispatch(arguments, console); }); !raised) {
+    console.err << ProgramName << ": " << Printable(raised.Reason) << '\n';
+    status = ExitFailed;
   }
-  for (const Command& command : Commands)
-    if (first == command.name) return command.run(rest, console);
-  if (first.isEmpty())
-    err << ProgramName << ": no command given\n";
-  else
-    err << ProgramName << ": '" << Printable(first.toStdString()) << "' is not a command. See '" << ProgramName
-        << " --help'.\n";
-  err << Usage << "\n";
-  return ExitUsage;
+  console.out.flush();
+  if (!console.out) {
+    const int error = console.outError ? *console.outError : 0;
+    console.err << ProgramName << ": Cannot write to standard output: "
+                << (error ? std::generic_category().message(error) : std::string("the write failed")) << ".\n";
+    status = ExitFailed;
+  }
+  console.err.flush();
+  if (!console.err) status = ExitFailed;
+  return status;
 }
 
 }  // namespace kitcli

@@ -3,12 +3,19 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Graphics.h"
+#include "velmora-kit/DescriptorOutput.h"
 #include "velmora-kit/GuiModule.h"
+#include "velmora-kit/Printable.h"
+#include "velmora-kit/StopSignals.h"
 #include "velmora-kit/VelmoraKit.h"
 
 namespace {
@@ -16,7 +23,7 @@ namespace {
 // Qt's own notes on its set-up (a runtime folder missing, say) are not the user's business;
 // only its errors are shown.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << std::endl;
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << kitcli::Printable(message.toStdString()) << std::endl;
 }
 
 // The one command that draws text, which takes a Qt Gui application.
@@ -25,6 +32,9 @@ bool Draws(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "sho
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the first moment on, Ctrl+C and SIGTERM end the command after its work in
+  // progress, with its own status.
+  kitcli::StopSignals::CatchForTheProcess();
   qInstallMessageHandler(QtMessages);
   kitcli::SetProgramFolder(argv[0]);
   SetPictureDecoder(kitcli::DecodeThroughGui);
@@ -35,7 +45,10 @@ int main(int argc, char** argv) {
     gui->StartApplication(argc, argv);
   else
     core = std::make_unique<QCoreApplication>(argc, argv);
-  const int status = kitcli::RunVelmoraKit(QCoreApplication::arguments(), std::cout, std::cerr);
+  kitcli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+  std::ostream out(&outBuffer);
+  kitcli::Console console{std::cin, out, std::cerr, STDIN_FILENO, outBuffer.ErrorSlot()};
+  const int status = kitcli::RunVelmoraKit(kitcli::ArgumentsOf({argv, argv + argc}), console);
   if (gui) gui->StopApplication();
   return status;
 }

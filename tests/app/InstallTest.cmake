@@ -1,7 +1,8 @@
 # cmake -DBUILD_DIR=... -DSTAGE=... -DENTRY=... -DKIT=... -P InstallTest.cmake
 # Installs the build under a staging folder, as a package build does with DESTDIR, and checks
 # that the programs, the desktop entry and the icon land where the desktop looks for them, and
-# that the installed velmora-kit finds its Qt Gui module.
+# that the installed velmora-kit finds its Qt Gui module; that the manual pages render without
+# a warning and the bash completion completes.
 set(prefix /usr)
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${STAGE}"
@@ -33,4 +34,58 @@ execute_process(COMMAND "${root}/bin/velmora-kit" show -o "${STAGE}/sheet.png" "
 if(NOT status EQUAL 0 OR NOT EXISTS "${STAGE}/sheet.png")
   message(FATAL_ERROR "the installed velmora-kit cannot draw a sheet:\n${out}")
 endif()
+foreach(page velmora velmora-kit)
+  set(installed_page "${root}/share/man/man1/${page}.1")
+  if(NOT EXISTS "${installed_page}")
+    message(FATAL_ERROR "the manual page ${page}.1 is not installed:\n${log}")
+  endif()
+  execute_process(COMMAND groff -man -Tutf8 -ww -z "${installed_page}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "the manual page ${page}.1 does not render cleanly:\n${out}")
+  endif()
+endforeach()
+set(completion "${root}/share/bash-completion/completions/velmora-kit")
+if(NOT EXISTS "${completion}")
+  message(FATAL_ERROR "the bash completion is not installed:\n${log}")
+endif()
+# The words completed: a command, an option's choices, a command's options.
+foreach(check "ex|1|extract export" "extract --format |3|bmp png" "info --j|2|--json" "export --palette f|3|front")
+  string(REPLACE "|" ";" parts "${check}")
+  list(GET parts 0 words)
+  list(GET parts 1 index)
+  list(GET parts 2 expected)
+  execute_process(COMMAND bash -c "source '${completion}'; COMP_WORDS=(velmora-kit ${words} ''); COMP_WORDS=(\"\${COMP_WORDS[@]:0:${index}+1}\"); COMP_CWORD=${index}; _velmora_kit; echo \"\${COMPREPLY[*]}\""
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "completing 'velmora-kit ${words}' gives '${out}', not '${expected}':\n${err}")
+  endif()
+endforeach()
+foreach(page velmora velmora-kit)
+  set(installed_page "${root}/share/man/man1/${page}.1")
+  if(NOT EXISTS "${installed_page}")
+    message(FATAL_ERROR "the manual page ${page}.1 is not installed:\n${log}")
+  endif()
+  execute_process(COMMAND groff -man -Tutf8 -ww -z "${installed_page}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "the manual page ${page}.1 does not render cleanly:\n${out}")
+  endif()
+endforeach()
+set(completion "${root}/share/bash-completion/completions/velmora-kit")
+if(NOT EXISTS "${completion}")
+  message(FATAL_ERROR "the bash completion is not installed:\n${log}")
+endif()
+# The words completed: a command, an option's choices, a command's options.
+foreach(check "ex|1|extract export" "extract --format |3|bmp png" "info --j|2|--json" "export --palette f|3|front")
+  string(REPLACE "|" ";" parts "${check}")
+  list(GET parts 0 words)
+  list(GET parts 1 index)
+  list(GET parts 2 expected)
+  execute_process(COMMAND bash -c "source '${completion}'; COMP_WORDS=(velmora-kit ${words} ''); COMP_WORDS=(\"\${COMP_WORDS[@]:0:${index}+1}\"); COMP_CWORD=${index}; _velmora_kit; echo \"\${COMPREPLY[*]}\""
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "completing 'velmora-kit ${words}' gives '${out}', not '${expected}':\n${err}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${STAGE}")

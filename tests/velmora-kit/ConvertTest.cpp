@@ -178,7 +178,7 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
       const auto unconverted = KitCopy(std::to_string(n) + "-unconverted.fsh");
       const KitRun refused = RunKit({"export", "--" + name, c.picture.string(), unconverted.string()});
       EXPECT_EQ(refused.status, 1) << Shown(refused);
-      EXPECT_EQ(refused.err, c.picture.string() + ": " + said[0] + "\n" + unconverted.string() + ": Not exported: " +
+      EXPECT_EQ(refused.err, CommandLineWords(said[0], c.picture) + unconverted.string() + ": Not exported: " +
                                  c.picture.string() + " cannot be used.\n");
       EXPECT_EQ(testsupport::ReadBytes(unconverted), testsupport::ReadBytes(testsupport::Fixture(SampleKit)));
     }

@@ -54,6 +54,10 @@ protected:
     FileFaults faults(std::move(rule), [](const std::string& name) { return !name.ends_with(".bmp"); });
     KitRun run = RunKit(args);
     if (seen) *seen = faults.seen;
+    // The two kits' summary, checked on its own.
+    const std::size_t last = run.err.size() < 2 ? std::string::npos : run.err.rfind('\n', run.err.size() - 2);
+    summary = run.err.substr(last == std::string::npos ? 0 : last + 1);
+    run.err.erase(run.err.size() - summary.size());
     return run;
   }
 
@@ -63,6 +67,7 @@ protected:
     std::vector<FileOperationSeen> seen;
     const KitRun run = ExportWith({}, &seen);
     ASSERT_EQ(run.status, 0) << Shown(run);
+    ASSERT_EQ(summary, "2 kits exported\n");
     ASSERT_EQ(Lines(run.out).size(), 2u) << Shown(run);
     otherLine = Lines(run.out)[1] + "\n";
     ASSERT_EQ(otherLine.substr(0, other.string().size() + 8), other.string() + ": wrote ");
@@ -82,6 +87,7 @@ protected:
   // The second kit was exported as if nothing had happened to the first.
   void ExpectOtherExported(const KitRun& run) {
     EXPECT_EQ(run.status, 1) << Shown(run);
+    EXPECT_EQ(summary, "1 kit exported, 1 refused\n");
     EXPECT_EQ(run.out, otherLine);
     EXPECT_EQ(testsupport::ReadBytes(other), full);
   }
@@ -90,6 +96,7 @@ protected:
   std::filesystem::path kit = dir / "kit.fsh", other = dir / "other.fsh";
   std::vector<std::uint8_t> before, full;
   std::string otherLine;
+  std::string summary;  // the last line of the last export's standard error
   std::vector<FileOperationSeen> ops;  // of the undisturbed export of kit
   std::vector<ExportStage> stages;
 };

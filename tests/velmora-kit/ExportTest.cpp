@@ -124,7 +124,7 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
     const KitRun run = RunKit({"export", "--front", picture.string(), kit.string()});
 
     std::string expected;
-    for (const std::string& text : said) expected += picture.string() + ": " + text + "\n";
+    for (const std::string& text : said) expected += CommandLineWords(text, picture);
     if (!held) {
       ++refused;
       ASSERT_FALSE(said.empty());
@@ -146,6 +146,76 @@ TEST_F(ExportRefusal, PicturesAreRefusedOrTakenAsTheWindowLoadsThem) {
 }
 
 // The directory is read only to warn: with --force the export is the window's own.
+// What a new user meets first: each refusal says what to do on the command line.
+TEST_F(ExportRefusal, PicturesOfOtherKindsSayWhatToDo) {
+  QImage drawn(12, 8, QImage::Format_RGB32);
+  drawn.fill(qRgb(200, 30, 60));
+  ASSERT_TRUE(drawn.save(QString::fromStdString((dir / "p.png").string()), "png"));
+  ASSERT_TRUE(drawn.save(QString::fromStdString((dir / "p.jpg").string()), "jpeg"));
+  const auto pal8 = testsupport::ReadBytes(Good("pal8.bmp"));
+  std::vector<std::uint8_t> cut(pal8.begin(), pal8.begin() + 5000);
+  testsupport::WriteBytes(dir / "cut.bmp", cut);
+  PutLittle(cut, 2, 4, std::uint32_t(cut.size()));  // the file's size field mended
+  testsupport::WriteBytes(dir / "cut-mended.bmp", cut);
+  const std::string notBmp = "Bitmap image is not valid", notEightBit = "Only 8 bit images.May not work properly";
+  const std::string convertIt = " is not a BMP picture; give --convert to take it";
+  const std::string saveIt = " as an 8-bit uncompressed BMP, or give --convert";
+  struct Case {
+    std::filesystem::path picture;
+    std::string said;  // its start, after the picture's name
+    std::string hint;  // the hint line, or empty
+  };
+  const Case cases[] = {
+      {dir / "p.png", notBmp, "hint: " + (dir / "p.png").string() + convertIt},
+      {dir / "p.jpg", notBmp, "hint: " + (dir / "p.jpg").string() + convertIt},
+      {dir / "cut.bmp", "Cannot load " + (dir / "cut.bmp").string() + ": the file is damaged (", ""},
+      {dir / "cut-mended.bmp", "Cannot load " + (dir / "cut-mended.bmp").string() + ": the file is damaged (", ""},
+      {Good("pal4.bmp"), notEightBit, "hint: save " + Good("pal4.bmp").string() + saveIt},
+      {Good("pal8rle.bmp"), notEightBit, "hint: save " + Good("pal8rle.bmp").string() + saveIt},
+      {Good("rgb24.bmp"), notEightBit, "hint: save " + Good("rgb24.bmp").string() + saveIt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.filename().string());
+    const auto kit = KitCopy("kit-" + c.picture.filename().string() + ".fsh");
+    const KitRun run = RunKit({"export", "--front", c.picture.string(), kit.string()});
+    EXPECT_EQ(run.status, 1) << Shown(run);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), c.hint.empty() ? 2u : 3u) << Shown(run);
+    EXPECT_TRUE(lines[0].starts_with(c.picture.string() + ": " + c.said)) << lines[0];
+    if (!c.hint.empty()) {
+      EXPECT_EQ(lines[0], c.picture.string() + ": " + c.said);
+      EXPECT_EQ(lines[1], c.hint);
+    }
+    // -q keeps the refusals and drops the hint.
+    const KitRun quiet = RunKit({"export", "-q", "--front", c.picture.string(), kit.string()});
+    EXPECT_EQ(Lines(quiet.err), (std::vector<std::string>{lines[0], lines.back()}));
+  }
+
+  // --convert takes the PNG, and says what it made of it.
+  const auto kit = KitCopy("converted.fsh");
+  const KitRun converted = RunKit({"export", "--convert", "--front", (dir / "p.png").string(), kit.string()});
+  EXPECT_EQ(converted.status, 0) << Shown(converted);
+  EXPECT_EQ(converted.out, (dir / "p.png").string() + ": converted to 8-bit, 1 colour\n" + kit.string() +
+                               ": wrote front (3 levels)\n");
+}
+
+// An export that would change no byte of the kit writes nothing and says that the kit was
+// already so, as --dry-run counts it.
+TEST_F(ExportOptions, AKitThatAlreadyHoldsTheExportIsNotWritten) {
+  const auto kit = KitCopy("again.fsh");
+  const std::string front = Good("pal8.bmp").string();
+  ASSERT_EQ(RunKit({"export", "--front", front, kit.string()}).status, 0);
+  const auto written = testsupport::ReadBytes(kit);
+  const auto stamp = std::filesystem::last_write_time(kit);
+  const KitRun dry = RunKit({"export", "--dry-run", "--front", front, kit.string()});
+  EXPECT_EQ(dry.out, kit.string() + ": would write front (3 levels); 0 bytes of the file would change\n");
+  const KitRun again = RunKit({"export", "--front", front, kit.string()});
+  EXPECT_EQ(again.status, 0) << Shown(again);
+  EXPECT_EQ(again.out, kit.string() + ": nothing written: it already holds front (3 levels) as given\n");
+  EXPECT_EQ(testsupport::ReadBytes(kit), written);
+  EXPECT_EQ(std::filesystem::last_write_time(kit), stamp) << "the kit was written";
+}
+
 TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
   std::vector<std::uint8_t> bytes = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   PutLittle(bytes, 16 + 8 * 1 + 4, 4, 11544 + 8);  // the back's entry
@@ -207,8 +277,15 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(kit.string());
 
-    const KitRun dry = RunKit(args);
+    KitRun dry = RunKit(args);
     ASSERT_EQ(dry.status, 0) << Shown(dry);
+    // A converted picture is said to be so first.
+    const std::string converted = (dir / "picture.png").string() + ": converted to 8-bit, 256 colours\n";
+    const bool converts = std::string(c.what) == "a converted picture";
+    if (converts) {
+      ASSERT_TRUE(dry.out.starts_with(converted)) << Shown(dry);
+      dry.out.erase(0, converted.size());
+    }
     EXPECT_EQ(dry.err, "");
     std::smatch match;
     const std::regex line(std::regex_replace(kit.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
@@ -221,7 +298,7 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
     args.erase(args.begin() + 1);
     const KitRun real = RunKit(args);
     ASSERT_EQ(real.status, 0) << Shown(real);
-    EXPECT_EQ(real.out, kit.string() + ": wrote " + c.written + "\n");
+    EXPECT_EQ(real.out, (converts ? converted : "") + kit.string() + ": wrote " + c.written + "\n");
     const std::size_t changed = DifferingBytes(before, testsupport::ReadBytes(kit));
     EXPECT_GT(changed, 0u);
     EXPECT_EQ(std::to_string(changed), match[2].str());
@@ -234,7 +311,8 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
                           (dir / "missing.fsh").string(), kit.string()});
   EXPECT_EQ(run.status, 1) << Shown(run);
   EXPECT_EQ(Lines(run.out).size(), 2u) << Shown(run);
-  EXPECT_EQ(Lines(run.err).size(), 1u) << Shown(run);
+  ASSERT_EQ(Lines(run.err).size(), 2u) << Shown(run);
+  EXPECT_EQ(Lines(run.err)[1], "2 kits checked (nothing written), 1 refused");
   EXPECT_EQ(testsupport::ReadBytes(kit), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.fsh"));
 }
@@ -265,7 +343,8 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
             (std::vector<std::string>{
                 missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
                 shortKit.string() + ": Cannot use " + shortKit.string() +
-                    " as a kit file: the file is 100 bytes long, shorter than a kit file (24216 bytes)."}));
+                    " as a kit file: the file is 100 bytes long, shorter than a kit file (24216 bytes).",
+                "2 kits exported, 2 refused"}));
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(testsupport::ReadBytes(shortKit).size(), 100u);
 
@@ -288,8 +367,10 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
   EXPECT_EQ(Lines(picture.err),
             (std::vector<std::string>{
                 Good("rgb24.bmp").string() + ": Only 8 bit images.May not work properly",
+                "hint: save " + Good("rgb24.bmp").string() + " as an 8-bit uncompressed BMP, or give --convert",
                 NotExported(third, Good("rgb24.bmp")),
-                missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist."}));
+                missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
+                "0 kits exported, 2 refused"}));
   EXPECT_EQ(testsupport::ReadBytes(third), sample);
 }
 

@@ -221,7 +221,7 @@ TEST_F(Extract, IntoAFolderThatCannotBeMade) {
   testsupport::WriteBytes(out, {});
   const KitRun run = RunKit({"extract", "-o", out.string(), kit.string()});
   EXPECT_EQ(run.status, 1) << Shown(run);
-  EXPECT_EQ(run.err, out.string() + ": Cannot make the folder " + out.string() + ".\n");
+  EXPECT_EQ(run.err, out.string() + ": Cannot make the folder " + out.string() + ": Not a directory.\n");
   EXPECT_EQ(std::filesystem::file_size(out), 0u);
 }
 

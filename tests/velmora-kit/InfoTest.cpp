@@ -69,6 +69,7 @@ TEST(Info, TheSampleKitAsItStandsAndUnwritten) {
   const QJsonObject info = OnlyKit(run);
   EXPECT_EQ(info["file"].toString().toStdString(), kit.string());
   EXPECT_EQ(info["usable"], true);
+  EXPECT_EQ(info["needs_force"], false);
   EXPECT_TRUE(info["problem"].isNull());
   EXPECT_EQ(info["size"].toInteger(), 24216);
   EXPECT_EQ(info["layout_ok"], true);
@@ -107,7 +108,8 @@ TEST(Info, TheSampleKitAsItStandsAndUnwritten) {
 }
 
 // A directory that disagrees with the fixed layout is reported at its first slot, in the
-// order of KitLayout; the kit still passes the export's checks.
+// order of KitLayout; the kit passes the export's checks, but velmora-kit export takes it
+// only with --force, and info says so.
 TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
   struct Case {
     const char* what;
@@ -142,10 +144,15 @@ TEST(Info, ADirectoryThatDisagreesNamesTheFirstSlot) {
     EXPECT_EQ(run.status, 0) << Shown(run);
     const QJsonObject info = OnlyKit(run);
     EXPECT_EQ(info["usable"], true);
+    EXPECT_EQ(info["needs_force"], true);
+    EXPECT_TRUE(info["problem"].isNull());
     EXPECT_EQ(info["layout_ok"], false);
     EXPECT_EQ(info["misplaced_slot"].toString().toStdString(), c.slot);
 
     const KitRun text = RunKit({"info", kit.string()});
+    EXPECT_TRUE(HasLine(text.out, std::string("  export: usable only with --force: the file's directory does not put ") +
+                                      c.slot + " where the fixed layout expects it"))
+        << text.out;
     EXPECT_NE(text.out.find(std::string("  layout: differs at ") + c.slot + ":"), std::string::npos) << text.out;
     EXPECT_EQ(testsupport::ReadBytes(kit), bytes);
   }
@@ -200,6 +207,44 @@ TEST(Info, KitRangeColoursAndPixelsOutsideItAreThoseOfTheFile) {
   EXPECT_TRUE(HasLine(text.out, "    #010203 #55aa00 #aaaa00 #ffaa00 #00ff00 #55ff00 #aaff00 #ffff00")) << text.out;
 }
 
+// A file that is no kit, or one cut short: only what the file holds is reported, and the
+// JSON objects have the same keys, null where the file holds nothing.
+TEST(Info, OnlyWhatTheFileHolds) {
+  const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir / "five.fsh", {'a', 'b', 'c', 'd', 'e'});
+  testsupport::WriteBytes(dir / "cut.fsh", {sample.begin(), sample.begin() + 12000});
+  const auto good = dir.Copy(SampleKit, "good.fsh");
+
+  const KitRun run = RunKit({"info", "--json", good.string(), (dir / "five.fsh").string(), (dir / "cut.fsh").string()});
+  const QJsonArray kits = InfoJson(run);
+  ASSERT_EQ(kits.size(), 3);
+  for (const auto& kit : kits) EXPECT_EQ(kit.toObject().keys(), kits[0].toObject().keys());
+  const QJsonObject five = kits[1].toObject(), cut = kits[2].toObject();
+  EXPECT_EQ(five["size"].toInteger(), 5);
+  EXPECT_EQ(five["signature"].toString(), "abcd");
+  for (const char* key : {"stated_size", "stated_entries", "tag", "layout_ok", "misplaced_slot", "kit_range"})
+    EXPECT_TRUE(five[key].isNull()) << key;
+  for (const auto& count : five["outside_kit_range"].toObject()) EXPECT_TRUE(count.isNull());
+
+  // Cut inside the first image, after the palette: the palette is there, the images are not.
+  EXPECT_EQ(cut["kit_range"].toArray().size(), 64);
+  EXPECT_EQ(cut["layout_ok"], false);
+  const QJsonObject outside = cut["outside_kit_range"].toObject();
+  for (const KitSlot& slot : KitLayout) {
+    const bool held = slot.Offset + std::int32_t(slot.Width * slot.Height) <= 12000;
+    EXPECT_EQ(outside[QString::fromStdString(SlotName(slot))].isNull(), !held) << SlotName(slot);
+  }
+
+  const KitRun text = RunKit({"info", (dir / "five.fsh").string()});
+  EXPECT_TRUE(HasLine(text.out, "  directory: signature \"abcd\", the file ends inside the FSH header (16 bytes)"))
+      << text.out;
+  EXPECT_TRUE(HasLine(text.out, "  layout: not judged: the file holds no FSH directory")) << text.out;
+  EXPECT_TRUE(HasLine(text.out, "  kit range (entries 192 to 255): not in the file")) << text.out;
+  EXPECT_TRUE(HasLine(text.out, "    front-100x100: not in the file")) << text.out;
+  EXPECT_EQ(text.out.find("#000000"), std::string::npos) << text.out;
+}
+
 // A file that an export cannot use is still reported, with the reason in the export's
 // words; one that cannot be read at all fails the command, and the others are reported.
 TEST(Info, FilesThatAnExportCannotUse) {
@@ -248,12 +293,16 @@ TEST(Info, FilesThatAnExportCannotUse) {
     EXPECT_EQ(info["usable"], false);
     EXPECT_EQ(info["problem"].toString().toStdString(), c.problem);
     if (c.readable) {
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, "2 kits read\n");
       EXPECT_EQ(info["entries"].toArray().size(), 9);
     } else {
       EXPECT_EQ(run.err.substr(0, kit.string().size() + 9), kit.string() + ": Cannot ") << Shown(run);
-      EXPECT_EQ(Lines(run.err).size(), 1u) << Shown(run);
-      EXPECT_EQ(info["layout_ok"], false);
+      EXPECT_EQ(Lines(run.err).size(), 2u) << Shown(run);
+      EXPECT_EQ(Lines(run.err).back(), "1 kit read, 1 refused") << Shown(run);
+      // Nothing of it is known: the same keys, each null.
+      EXPECT_TRUE(info["layout_ok"].isNull());
+      EXPECT_TRUE(info["entries"].isNull());
+      EXPECT_EQ(info.keys(), kits[0].toObject().keys());
     }
     const KitRun text = RunKit({"info", kit.string()});
     EXPECT_EQ(text.status, c.readable ? 0 : 1) << Shown(text);

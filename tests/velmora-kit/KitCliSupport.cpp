@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <fstream>
 #include <sstream>
 
 #include "velmora-kit/GuiModule.h"
@@ -9,15 +10,17 @@
 
 namespace kittest {
 
-KitRun RunKit(const std::vector<std::string>& args) {
+KitRun RunKit(const std::vector<std::string>& args, const std::string& input) {
   // The commands run in this program, which links the Qt Gui module rather than loading it.
   static const bool linked = (kitcli::ProvideGui(VelmoraKitGuiServices()), true);
   (void)linked;
-  QStringList arguments{"velmora-kit"};
-  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  std::vector<std::string> all{"velmora-kit"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::istringstream in(input);
   std::ostringstream out, err;
+  kitcli::Console console{in, out, err};
   KitRun run;
-  run.status = kitcli::RunVelmoraKit(arguments, out, err);
+  run.status = kitcli::RunVelmoraKit(kitcli::ArgumentsOf(all), console);
   run.out = out.str();
   run.err = err.str();
   return run;
@@ -43,6 +46,18 @@ void ExpectUsageError(const KitRun& run, const std::string& command) {
   EXPECT_EQ(lines[0].substr(0, prefix.size()), prefix) << Shown(run);
   const std::string usage = "usage: velmora-kit " + (command.empty() ? "<command>" : command) + " ";
   EXPECT_EQ(lines[1].substr(0, usage.size()), usage) << Shown(run);
+}
+
+std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture) {
+  const std::string said = picture.string() + ": " + windowText + "\n";
+  if (windowText == "Only 8 bit images.May not work properly")
+    return said + "hint: save " + picture.string() + " as an 8-bit uncompressed BMP, or give --convert\n";
+  std::ifstream in(picture, std::ios::binary);
+  char head[2] = {};
+  const bool bmp = in.read(head, 2) && head[0] == 'B' && head[1] == 'M';
+  if (windowText == "Bitmap image is not valid" && !bmp)
+    return said + "hint: " + picture.string() + " is not a BMP picture; give --convert to take it\n";
+  return said;
 }
 
 std::uint32_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {

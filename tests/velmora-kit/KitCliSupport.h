@@ -23,8 +23,9 @@ struct KitRun {
   std::string err;
 };
 
-// Runs velmora-kit with args, the program's name left out.
-KitRun RunKit(const std::vector<std::string>& args);
+// Runs velmora-kit with args (the program's name left out, each as the system's bytes),
+// input on its standard input.
+KitRun RunKit(const std::vector<std::string>& args, const std::string& input = {});
 
 // For failure output.
 std::string Shown(const KitRun& run);
@@ -34,6 +35,11 @@ std::vector<std::string> Lines(const std::string& text);
 // What a usage error looks like: status 2, nothing on standard output, the complaint and
 // the usage line ("usage: velmora-kit COMMAND ...") on standard error.
 void ExpectUsageError(const KitRun& run, const std::string& command);
+
+// What velmora-kit export says of a picture that the window refuses with windowText: the
+// same after the picture's name, then a hint of what to do about it on the command line,
+// each line ended.
+std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture);
 
 // Every slot pixel (x, y) of the sample kit, top row first.
 inline std::uint8_t SamplePixel(std::uint32_t x, std::uint32_t y) {

@@ -78,14 +78,16 @@ TEST_F(PaletteFiles, GimpOnStandardOutputOrIntoAGplFile) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), run.out);
 }
 
-TEST_F(PaletteFiles, JascIntoAPalFileWithTheKitRangeNamedAfterTheColours) {
+// The header and the 256 colours, and not one line more: readers that take every line after
+// the header as a colour would read a 257th.
+TEST_F(PaletteFiles, JascIntoAPalFileHoldsTheColoursAlone) {
   const auto file = dir / "colours.pal";
   const KitRun run = RunKit({"palette", "-o", file.string(), kit.string()});
   ASSERT_EQ(run.status, 0) << Shown(run);
   const auto bytes = testsupport::ReadBytes(file);
   const std::string text(bytes.begin(), bytes.end());
   const std::vector<std::string> lines = Lines(text);
-  ASSERT_GE(lines.size(), 3u + 256u + 1u);
+  ASSERT_EQ(lines.size(), 3u + 256u);
   for (const std::string& line : lines) ASSERT_EQ(line.back(), '\r') << "JASC lines end in CR LF";
   EXPECT_EQ(lines[0], "JASC-PAL\r");
   EXPECT_EQ(lines[1], "0100\r");
@@ -99,8 +101,7 @@ TEST_F(PaletteFiles, JascIntoAPalFileWithTheKitRangeNamedAfterTheColours) {
     EXPECT_EQ(rest, "\r");
     EXPECT_EQ(colour, colours[std::size_t(n)]) << "entry " << n;
   }
-  EXPECT_NE(lines[259].find("kit range"), std::string::npos) << lines[259];
-  EXPECT_NE(lines[259].find("192"), std::string::npos) << lines[259];
+  EXPECT_TRUE(text.ends_with("\r\n"));
 }
 
 TEST_F(PaletteFiles, AnExistingFileIsReplacedOnlyWithForce) {
@@ -152,6 +153,36 @@ TEST_F(PaletteFiles, ShowDrawsTheSheet) {
   const KitRun forced = RunKit({"show", "--force", "--zoom", "8", "-o", sheet.string(), kit.string()});
   EXPECT_EQ(forced.status, 0) << Shown(forced);
   EXPECT_EQ(QImage(QString::fromStdString(sheet.string()), "png").size(), sizes[1]);
+}
+
+// The sheet is written in the format its name asks for, by Qt's writer for it.
+TEST_F(PaletteFiles, ShowWritesTheFormatTheNameAsksFor) {
+  struct Case {
+    const char* name;
+    const char* format;         // as Qt reads it back
+    std::string magic;          // the file's first bytes
+  };
+  const Case cases[] = {
+      {"sheet.png", "png", "\x89PNG"},
+      {"sheet.jpg", "jpeg", "\xFF\xD8\xFF"},
+      {"sheet.JPEG", "jpeg", "\xFF\xD8\xFF"},
+      {"sheet.bmp", "bmp", "BM"},
+  };
+  QSize size;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sheet = dir / c.name;
+    const KitRun run = RunKit({"show", "-o", sheet.string(), kit.string()});
+    ASSERT_EQ(run.status, 0) << Shown(run);
+    const auto bytes = testsupport::ReadBytes(sheet);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.magic.size())), c.magic);
+    const QImage image(QString::fromStdString(sheet.string()), c.format);
+    ASSERT_FALSE(image.isNull());
+    if (size.isValid()) {
+      EXPECT_EQ(image.size(), size);
+    }
+    size = image.size();
+  }
 }
 
 TEST_F(PaletteFiles, AKitThatCannotBeReadWritesNoFile) {

@@ -11,75 +11,21 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/KitCliSupport.h"
+#include "tests/velmora-kit/KitProgram.h"
 
-#ifndef VELMORA_KIT_PROGRAM
-#error "VELMORA_KIT_PROGRAM must name the velmora-kit program"
-#endif
 
 namespace kittest {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Long enough for a sanitised build on a busy machine; nothing waits for it to pass.
-constexpr auto Patience = 120s;
-
-// The program's standard output, read as it comes.
-class Program {
-public:
-  explicit Program(const std::vector<std::string>& args) {
-    QStringList arguments;
-    for (const std::string& arg : args) arguments << QString::fromStdString(arg);
-    process_.start(VELMORA_KIT_PROGRAM, arguments);
-  }
-  ~Program() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  // Waits until the output holds text count times; false when it never does.
-  bool WaitFor(const std::string& text, int count = 1) {
-    QDeadlineTimer deadline(Patience);
-    for (;;) {
-      out += process_.readAllStandardOutput().toStdString();
-      if (Count(text) >= count) return true;
-      if (deadline.hasExpired() || (process_.state() == QProcess::NotRunning && !process_.bytesAvailable()))
-        return false;
-      process_.waitForReadyRead(100);
-    }
-  }
-
-  // Sends signal and waits for the program to end; its exit status, or -1 when it did not
-  // end of itself.
-  int StopWith(int signal) {
-    ::kill(pid_t(process_.processId()), signal);
-    if (!process_.waitForFinished(int(std::chrono::milliseconds(Patience).count()))) return -1;
-    out += process_.readAllStandardOutput().toStdString();
-    err += process_.readAllStandardError().toStdString();
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-  }
-
-  std::string out, err;
-
-private:
-  int Count(const std::string& text) const {
-    int count = 0;
-    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++count;
-    return count;
-  }
-
-  QProcess process_;
-};
 
 // What an export of picture with its own colours makes of the sample kit: the same
 // whatever the kit held in the palette and the front before.
@@ -126,6 +72,175 @@ TEST(Watch, ExportsOnEachSaveAndEndsAfterTheExportInProgress) {
   EXPECT_EQ(testsupport::ReadBytes(kit), expected[2]);
 }
 
+// Runs action from the watch's own event loop once the kit holds target. The export's steps
+// let events through, so that a save timed from the start could land during the first
+// export; timed from what the kit holds, it lands where the test means it to.
+class OnceTheKitHolds {
+public:
+  OnceTheKitHolds(const std::filesystem::path& kit, std::vector<std::uint8_t> target, std::function<void()> action)
+      : kit_(kit), target_(std::move(target)), action_(std::move(action)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (testsupport::ReadBytes(kit_) != target_) return;
+      timer_.stop();
+      action_();
+    });
+    timer_.start(20);
+  }
+
+private:
+  std::filesystem::path kit_;
+  std::vector<std::uint8_t> target_;
+  std::function<void()> action_;
+  QTimer timer_;
+};
+
+// Ends the watch run in this process, as Ctrl+C would, once the kit holds target or, should
+// it never, after the patience.
+class StopWhenTheKitHolds {
+public:
+  StopWhenTheKitHolds(const std::filesystem::path& kit, std::vector<std::uint8_t> target)
+      : once_(kit, std::move(target), [] { std::raise(SIGTERM); }) {
+    QTimer::singleShot(std::chrono::milliseconds(Patience), &guard_, [] { std::raise(SIGTERM); });
+  }
+
+private:
+  OnceTheKitHolds once_;
+  QObject guard_;
+};
+
+// An editor that sets the file to its full size first and fills it in four pieces: the
+// watch exports the picture once, whole, never the half-zero file between the pieces.
+TEST(Watch, APictureFilledInPiecesIsExportedOnceWhole) {
+  const std::vector<std::uint8_t> first = testsupport::ReadBytes(testsupport::Fixture(apptest::Pal8));
+  const std::vector<std::uint8_t> second = apptest::ManyColourBmp(120, 90);
+  testsupport::TempDir dir;
+  const auto picture = dir / "front.bmp";
+  testsupport::WriteBytes(picture, first);
+  const auto kit = dir.Copy(SampleKit, "kit.fsh");
+
+  constexpr int Pieces = 4;
+  // Longer than the watch looks apart, well inside its settle interval.
+  constexpr int PieceMilliseconds = 150;
+  OnceTheKitHolds save(kit, ExportedWithOwnColours(first), [&] {
+    std::filesystem::resize_file(picture, 0);
+    std::filesystem::resize_file(picture, second.size());
+    for (int piece = 0; piece < Pieces; ++piece)
+      QTimer::singleShot(PieceMilliseconds * (piece + 1), [&, piece] {
+        const std::size_t from = second.size() * std::size_t(piece) / Pieces;
+        const std::size_t to = second.size() * std::size_t(piece + 1) / Pieces;
+        std::fstream file(picture, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(std::streamoff(from));
+        file.write(reinterpret_cast<const char*>(second.data() + from), std::streamsize(to - from));
+      });
+  });
+  const auto expected = ExportedWithOwnColours(second);
+  StopWhenTheKitHolds stop(kit, expected);
+  const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), "--palette", "front", kit.string()});
+  EXPECT_EQ(run.status, 0) << Shown(run);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kit.string() + ": wrote palette and front (3 levels)\nWatching 1 picture; Ctrl+C ends.\n" +
+                         "front.bmp changed: exporting again\n" + kit.string() +
+                         ": wrote palette and front (3 levels)\nStopped watching.\n");
+  EXPECT_EQ(testsupport::ReadBytes(kit), expected);
+}
+
+// The picture's folder removed and made again, with the picture saved into it: the watch
+// says the picture is gone, keeps watching, and exports it when it is back.
+TEST(Watch, KeepsWatchingWhenThePicturesFolderIsReplaced) {
+  const std::vector<std::uint8_t> second = apptest::ManyColourBmp(120, 90);
+  testsupport::TempDir dir;
+  const auto folder = dir / "pictures";
+  std::filesystem::create_directory(folder);
+  const auto picture = folder / "front.bmp";
+  testsupport::WriteBytes(picture, testsupport::ReadBytes(testsupport::Fixture(apptest::Pal8)));
+  const auto kit = dir.Copy(SampleKit, "kit.fsh");
+
+  OnceTheKitHolds replace(kit, ExportedWithOwnColours(testsupport::ReadBytes(picture)), [&] {
+    std::filesystem::remove_all(folder);
+    QTimer::singleShot(1000, [&] {
+      std::filesystem::create_directory(folder);
+      testsupport::WriteBytes(picture, second);
+    });
+  });
+  const auto expected = ExportedWithOwnColours(second);
+  StopWhenTheKitHolds stop(kit, expected);
+  const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), "--palette", "front", kit.string()});
+  EXPECT_EQ(run.status, 0) << Shown(run);
+  EXPECT_EQ(run.out, kit.string() + ": wrote palette and front (3 levels)\nWatching 1 picture; Ctrl+C ends.\n" +
+                         "front.bmp is gone: waiting for it to come back\nfront.bmp changed: exporting again\n" +
+                         kit.string() + ": wrote palette and front (3 levels)\nStopped watching.\n");
+  EXPECT_EQ(testsupport::ReadBytes(kit), expected);
+}
+
+// A save that lands while the kit is being written: that export finishes with what it
+// loaded, and the picture is exported again, so that the kit ends with the last save.
+TEST(Watch, APictureSavedDuringAnExportIsExportedAgain) {
+  const std::vector<std::uint8_t> second = apptest::ManyColourBmp(120, 90), third = apptest::ManyColourBmp(64, 64);
+  testsupport::TempDir dir;
+  const auto picture = dir / "front.bmp";
+  testsupport::WriteBytes(picture, testsupport::ReadBytes(testsupport::Fixture(apptest::Pal8)));
+  const auto kit = dir.Copy(SampleKit, "kit.fsh");
+  const auto expected = ExportedWithOwnColours(third);
+
+  int exports = 0;
+  bool saved = false;
+  testsupport::FileFaults faults(
+      [&](int, const testsupport::FileOperationSeen& op) {
+        if (op.kind == FileOperation::Open) ++exports;
+        if (op.kind == FileOperation::Write && exports == 2 && !saved) {
+          saved = true;
+          testsupport::WriteBytes(picture, third);
+        }
+        return 0;
+      },
+      [&](const std::string& name) { return name == kit.string(); });
+  OnceTheKitHolds save(kit, ExportedWithOwnColours(testsupport::ReadBytes(picture)),
+                       [&] { testsupport::WriteBytes(picture, second); });
+  StopWhenTheKitHolds stop(kit, expected);
+  const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), "--palette", "front", kit.string()});
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(run.status, 0) << Shown(run);
+  const std::string wrote = kit.string() + ": wrote palette and front (3 levels)\n";
+  const std::string again = "front.bmp changed: exporting again\n";
+  EXPECT_EQ(run.out, wrote + "Watching 1 picture; Ctrl+C ends.\n" + again + wrote + again + wrote + "Stopped watching.\n");
+  EXPECT_EQ(testsupport::ReadBytes(kit), expected);
+}
+
+// A signal that comes while the program is still starting (held back until it can be
+// taken) ends the command after its first kit, with the command's own status.
+TEST(Stop, ASignalEndsTheCommandWithItsOwnStatusWheneverItComes) {
+  testsupport::TempDir dir;
+  const auto first = dir / "first.fsh", second = dir / "second.fsh";
+  const std::string front = testsupport::Fixture(apptest::Pal8).string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // its start
+    std::string err;  // its start
+  };
+  const Case cases[] = {
+      {{"info", first.string()}, 0, first.string() + "\n  export: usable\n", ""},
+      {{"info", first.string(), second.string()}, 1, first.string() + "\n",
+       second.string() + ": Not read: the command was stopped.\n"},
+      {{"export", "--front", front, first.string(), second.string()}, 1, first.string() + ": wrote front (3 levels)\n",
+       second.string() + ": Not exported: the command was stopped.\n"},
+      {{"--version"}, 0, "velmora-kit ", ""},
+      {{"info"}, 2, "", "velmora-kit info: no kit file given\n"},
+  };
+  for (const int signal : {SIGTERM, SIGINT})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + " with signal " + std::to_string(signal));
+      for (const auto& kit : {first, second}) {
+        std::filesystem::remove(kit);
+        dir.Copy(SampleKit, kit.filename().string());
+      }
+      Program program(ProgramStart{c.args, {}, {}, true, false});
+      EXPECT_EQ(program.StopWith(signal), c.status) << program.out << program.err;
+      EXPECT_TRUE(program.out.starts_with(c.out)) << program.out;
+      EXPECT_TRUE(program.err.starts_with(c.err)) << program.err;
+    }
+}
+
 // A stop during a round over many kits, wherever it falls: the kits before it hold the
 // new picture, the kit in progress is finished, the rest are named as not exported and
 // hold the old one, none holds part of either.
@@ -151,10 +266,18 @@ TEST(Watch, AStopDuringARoundOverManyKits) {
   const int status = program.StopWith(SIGTERM);
 
   const std::vector<std::string> out = Lines(program.out.substr(program.out.find("exporting again\n") + 16));
-  const std::vector<std::string> err = Lines(program.err);
+  std::vector<std::string> err = Lines(program.err);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "Stopped watching.");
   const int written = int(out.size()) - 1;
+  // Each round ends with its summary.
+  ASSERT_GE(err.size(), 2u) << program.err;
+  EXPECT_EQ(err.front(), "100 kits exported");
+  EXPECT_EQ(err.back(), std::to_string(written) + (written == 1 ? " kit" : " kits") + " exported" +
+                            (written < Kits ? ", " + std::to_string(Kits - written) + " not begun (the command was stopped)"
+                                            : std::string()));
+  err.erase(err.begin());
+  err.pop_back();
   ASSERT_EQ(written + int(err.size()), Kits) << program.out << program.err;
   for (int i = 0; i < Kits; ++i) {
     SCOPED_TRACE(kits[std::size_t(i)].filename().string());
@@ -203,7 +326,8 @@ TEST(Stop, ABatchEndsAfterTheKitInProgress) {
   EXPECT_EQ(run.status, 1) << Shown(run);
   EXPECT_EQ(run.out, first.string() + ": wrote front (3 levels)\n");
   EXPECT_EQ(run.err, second.string() + ": Not exported: the command was stopped.\n" + third.string() +
-                         ": Not exported: the command was stopped.\n");
+                         ": Not exported: the command was stopped.\n1 kit exported, 2 not begun (the command was "
+                         "stopped)\n");
   EXPECT_EQ(testsupport::ReadBytes(first), testsupport::ReadBytes(alone));
   const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   EXPECT_EQ(testsupport::ReadBytes(second), sample);

@@ -61,8 +61,10 @@ compare() {
   [[ $colours == bmp ]] && palette=$type
   local status=0
   (cd "$case/native" && "$native" export "--$type" "$picture" --palette "$palette" "$kit") \
-    >"$case/native.out" 2>"$case/native.err" || status=$?
+    >"$case/native.out" 2>"$case/native.err.all" || status=$?
   echo "$status" >"$case/native.status"
+  # velmora-kit's hint lines tell what to do on its own command line; the rest must agree.
+  grep -v '^hint: ' "$case/native.err.all" >"$case/native.err" || true
   status=0
   (cd "$case/wine" && wine "$exe" "$picture" "$kit" "$type" "$colours") \
     >"$case/wine.out.crlf" 2>"$case/wine.err.crlf" || status=$?

@@ -1,9 +1,12 @@
 #include "velmora-kit/gui/ConvertPicture.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "image/ConvertToEightBit.h"
 #include "platform/Graphics.h"
@@ -11,9 +14,14 @@
 
 namespace kitgui {
 
-bool ConvertPicture(const std::string& file, int maxColours, bool dither, std::vector<std::uint8_t>& bmp,
-                    std::string& why) {
-  QImageReader reader(QString::fromStdString(file));
+bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, int maxColours, bool dither,
+                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why) {
+  // Read from memory: the program has read the file (by its own name's bytes, and only a
+  // regular file), so that Qt never opens it by name.
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(picture.data()), qsizetype(picture.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setAllocationLimit(int(MaxBitmapBytes / (1024 * 1024)));
   const QSize size = reader.size();
   if (size.isValid() && std::int64_t(size.width()) * size.height() > MaxConvertedPixels) {
@@ -21,23 +29,29 @@ bool ConvertPicture(const std::string& file, int maxColours, bool dither, std::v
           std::to_string(size.height()) + ").";
     return false;
   }
-  QImage picture;
-  if (!reader.read(&picture) || picture.isNull()) {
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
     why = "Cannot load " + file + ": " + reader.errorString().toStdString() + ".";
     return false;
   }
   // Transparency is dropped: every pixel keeps its colour without its alpha.
-  picture = picture.convertToFormat(QImage::Format_RGB888);
-  if (picture.isNull() || std::int64_t(picture.width()) * picture.height() > MaxConvertedPixels) {
+  image = image.convertToFormat(QImage::Format_RGB888);
+  if (image.isNull() || std::int64_t(image.width()) * image.height() > MaxConvertedPixels) {
     why = "Cannot convert " + file + ": the picture is too large.";
     return false;
   }
-  const std::size_t rowBytes = std::size_t(picture.width()) * 3;
-  std::vector<std::uint8_t> rgb(rowBytes * std::size_t(picture.height()));
-  for (int y = 0; y < picture.height(); ++y)
-    std::memcpy(rgb.data() + rowBytes * std::size_t(y), picture.constScanLine(y), rowBytes);
+  const std::size_t rowBytes = std::size_t(image.width()) * 3;
+  std::vector<std::uint8_t> rgb(rowBytes * std::size_t(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(rgb.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
   GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), picture.width(), picture.height(), maxColours, dither);
+  ConvertToEightBit(converted, rgb.data(), image.width(), image.height(), maxColours, dither);
+  // The colours the pixels use, as the user would count them in the picture.
+  bool used[PaletteEntries] = {};
+  const std::size_t stride = std::size_t(image.width()) + RowFill(std::uint32_t(image.width()));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) used[converted.Pixels[stride * std::size_t(y) + std::size_t(x)]] = true;
+  colours = int(std::count(std::begin(used), std::end(used), true));
 
   TMemoryStream stream;
   WriteBitmapStream(converted, stream);

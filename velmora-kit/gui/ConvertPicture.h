@@ -7,10 +7,10 @@
 
 namespace kitgui {
 
-// Reads the picture and turns it into an 8-bit BMP file of at most maxColours colours,
-// dithered when asked (ConvertToEightBit). False, with the reason in the user's words, when
-// it cannot.
-bool ConvertPicture(const std::string& file, int maxColours, bool dither, std::vector<std::uint8_t>& bmp,
-                    std::string& why);
+// Reads the picture from its bytes (name is for messages) and turns it into an 8-bit BMP
+// file of at most maxColours colours, dithered when asked (ConvertToEightBit), with the
+// number of colours it kept. False, with the reason in the user's words, when it cannot.
+bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& name, int maxColours, bool dither,
+                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why);
 
 }  // namespace kitgui

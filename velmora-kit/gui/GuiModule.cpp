@@ -29,11 +29,13 @@ std::vector<std::uint8_t> SlotPng(const std::vector<std::uint8_t>& kit, const Ki
   return kitgui::PngBytes(kitgui::SlotImage(kit, slot));
 }
 
-std::vector<std::uint8_t> SheetPng(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom) {
-  return kitgui::PngBytes(kitgui::DrawSheet(title, kit, zoom));
+bool SheetPicture(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom, const std::string& format,
+                  std::vector<std::uint8_t>& picture, std::string& why) {
+  return kitgui::PictureBytes(kitgui::DrawSheet(title, kit, zoom), format, picture, why);
 }
 
-const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt, kitgui::ConvertPicture, SlotPng, SheetPng};
+const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt,          kitgui::ConvertPicture,
+                                      SlotPng,          SheetPicture,    kitgui::WritableFormats};
 
 }  // namespace
 

@@ -21,14 +21,19 @@ struct GuiServices {
   void (*StopApplication)();
   // Qt's picture decoder, for the program to put behind its bitmaps.
   void (*DecodePicture)(const TPictureSource& source, TBitmap& target);
-  // Reads any picture Qt reads and turns it into an 8-bit BMP file of at most maxColours
-  // colours, dithered when asked; false with the reason in the user's words.
-  bool (*ConvertPicture)(const std::string& file, int maxColours, bool dither, std::vector<std::uint8_t>& bmp,
-                         std::string& why);
+  // Turns the bytes of any picture Qt reads (the file name, for messages) into an 8-bit BMP
+  // file, of at most maxColours colours and dithered when asked, saying how many colours it
+  // kept; false with the reason in the user's words.
+  bool (*ConvertPicture)(const std::vector<std::uint8_t>& picture, const std::string& name, int maxColours, bool dither,
+                         std::vector<std::uint8_t>& bmp, int& colours, std::string& why);
   // A slot of the kit as an indexed PNG with the kit's palette.
   std::vector<std::uint8_t> (*SlotPng)(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
-  // The kit's sheet as a PNG, titled title, its images enlarged zoom times.
-  std::vector<std::uint8_t> (*SheetPng)(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom);
+  // The kit's sheet, titled title, its images enlarged zoom times, as a picture file of
+  // format (one of SheetFormats); false with the writer's reason.
+  bool (*SheetPicture)(const std::string& title, const std::vector<std::uint8_t>& kit, int zoom,
+                       const std::string& format, std::vector<std::uint8_t>& picture, std::string& why);
+  // The formats Qt writes, by their usual file extensions ("png", "jpg", ...).
+  std::vector<std::string> (*SheetFormats)();
 };
 
 // The module's entry point, as the program looks it up.

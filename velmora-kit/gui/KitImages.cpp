@@ -70,11 +70,29 @@ QImage DrawSheet(const std::string& title, const std::vector<std::uint8_t>& kit,
 }
 
 std::vector<std::uint8_t> PngBytes(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  PictureBytes(image, "png", bytes, why);
+  return bytes;
+}
+
+bool PictureBytes(const QImage& image, const std::string& format, std::vector<std::uint8_t>& bytes, std::string& why) {
+  QByteArray written;
+  QBuffer buffer(&written);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter(&buffer, "png").write(image);
-  return {bytes.begin(), bytes.end()};
+  QImageWriter writer(&buffer, QByteArray::fromStdString(format));
+  if (!writer.write(image)) {
+    why = writer.errorString().toStdString();
+    return false;
+  }
+  bytes.assign(written.begin(), written.end());
+  return true;
+}
+
+std::vector<std::string> WritableFormats() {
+  std::vector<std::string> formats;
+  for (const QByteArray& format : QImageWriter::supportedImageFormats()) formats.push_back(format.toLower().toStdString());
+  return formats;
 }
 
 }  // namespace kitgui

@@ -22,4 +22,10 @@ QImage DrawSheet(const std::string& title, const std::vector<std::uint8_t>& kit,
 // An image as PNG bytes.
 std::vector<std::uint8_t> PngBytes(const QImage& image);
 
+// An image as a file of format, by Qt's writer for it; false with the writer's reason.
+bool PictureBytes(const QImage& image, const std::string& format, std::vector<std::uint8_t>& bytes, std::string& why);
+
+// The formats Qt's writers take, by file extension.
+std::vector<std::string> WritableFormats();
+
 }  // namespace kitgui
