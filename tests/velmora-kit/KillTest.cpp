@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include <csignal>
 #include <filesystem>
@@ -56,10 +55,10 @@ int RunInChild(const std::vector<std::string>& args) {
   static char name[] = "velmora-kit";
   static char* argv[] = {name, nullptr};
   QCoreApplication application(argc, argv);
-  QStringList arguments;
-  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  std::istringstream in;
   std::ostringstream out, err;
-  return kitcli::RunVelmoraKit(arguments, out, err);
+  kitcli::Console console{in, out, err};
+  return kitcli::RunVelmoraKit(kitcli::ArgumentsOf(args), console);
 }
 
 // Runs velmora-kit in a child process of this one, killed with SIGKILL at its file operation
@@ -128,7 +127,11 @@ protected:
       if (partKit && left.back() != original && left.back() != exported) *partKit = left.back();
     }
     const Finished next = RunToEnd(Command("info", {}, kits));
-    bool whole = notices.size() <= 1 && next.status == 0 && Lines(next.err) == notices;
+    // Each notice is a line about its kit; the command's closing count of kits is not.
+    std::vector<std::string> aboutKits;
+    for (const std::string& line : Lines(next.err))
+      if (line.starts_with(folder.string())) aboutKits.push_back(line);
+    bool whole = notices.size() <= 1 && next.status == 0 && aboutKits == notices;
     bool reachedOriginal = false;  // the kits after it were not begun
     for (std::size_t i = 0; i < kits.size(); ++i) {
       const Bytes now = ReadBytes(kits[i]);

@@ -50,6 +50,10 @@ std::optional<std::string> WroteWhat(const std::string& line, const std::filesys
   return Between(line, kit.string() + ": wrote ", "");
 }
 
+std::optional<std::string> AlreadyHeld(const std::string& line, const std::filesystem::path& kit) {
+  return Between(line, kit.string() + ": nothing written: it already holds ", " as given");
+}
+
 std::optional<std::string> WaitedFor(const std::string& line, const std::filesystem::path& kit) {
   return Between(line, kit.string() + ": waiting for ", " to finish with it");
 }

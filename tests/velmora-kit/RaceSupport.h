@@ -38,6 +38,9 @@ std::set<std::string> Entries(const std::filesystem::path& folder);
 // "<kit>: wrote <what>": what, or none for any other line.
 std::optional<std::string> WroteWhat(const std::string& line, const std::filesystem::path& kit);
 
+// "<kit>: nothing written: it already holds <what> as given": what, or none.
+std::optional<std::string> AlreadyHeld(const std::string& line, const std::filesystem::path& kit);
+
 // "<kit>: waiting for <holder> to finish with it": the holder, or none for any other line.
 std::optional<std::string> WaitedFor(const std::string& line, const std::filesystem::path& kit);
 // How the holder names a velmora-kit process.

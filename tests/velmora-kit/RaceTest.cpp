@@ -262,7 +262,10 @@ TEST(ReadersBesideWriters, TakeOutOnlyWholeKits) {
         const Finished run = RunToEnd(Command("export", options, {kit}));
         bool waitedOnly = true;
         for (const std::string& line : Lines(run.err)) waitedOnly = waitedOnly && WaitedFor(line, kit);
-        if (run.status != 0 || run.outLines.size() != 1 || !WroteWhat(run.outLines[0].text, kit) || !waitedOnly)
+        // An export that finds its own result there (the same writer twice in a row) says so.
+        const bool said = run.outLines.size() == 1 &&
+                          (WroteWhat(run.outLines[0].text, kit) || AlreadyHeld(run.outLines[0].text, kit));
+        if (run.status != 0 || !said || !waitedOnly)
           report("an export", run);
         ++exported;
       }
