@@ -30,14 +30,14 @@ std::uint64_t Little64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }  // namespace
 
 std::string KitJournalName(const std::string& kitName) {
-  std::filesystem::path name = kitName;
+  std::filesystem::path name = FileSystemPath(kitName);
   std::error_code error;
   for (int hop = 0; hop < MaxLinkHops && std::filesystem::is_symlink(name, error); ++hop) {
     const std::filesystem::path target = std::filesystem::read_symlink(name, error);
     if (error) break;
     name = target.is_absolute() ? target : name.parent_path() / target;
   }
-  return name.string() + std::string(KitJournalSuffix);
+  return FileSystemName(name) + std::string(KitJournalSuffix);
 }
 
 KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& written,

@@ -5,6 +5,15 @@
 
 #include <string>
 
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+  if (count <= 0 || !Flush() || Failed(FileOperation::Read)) return 0;
+  int error = 0;
+  const std::int64_t done = ReadAt(position_, static_cast<std::uint8_t*>(buffer), count, error);
+  if (error != 0) Fail(error);
+  position_ += done;
+  return done;
+}
+
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0 || Failed(FileOperation::Write)) return 0;
   if (!pending_.empty() && position_ != pendingAt_ + std::int64_t(pending_.size()) && !Flush()) return 0;
