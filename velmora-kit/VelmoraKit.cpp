@@ -63,8 +63,8 @@ int Dispatch(const QStringList& arguments, Console& console) {
 }  // namespace
 
 const std::vector<const Command*>& CommandTable() {
-  static const std::vector<const Command*> table = {&InfoCommand(), &ExtractCommand(), &PaletteCommand(),
-                                                        &ShowCommand(), &ExportCommand()};
+  static const std::vector<const Command*> table = {&InfoCommand(),  &ExtractCommand(), &PaletteCommand(),
+                                                        &ShowCommand(), &ExportCommand(),  &ImportCommand()};
   return table;
 }
 

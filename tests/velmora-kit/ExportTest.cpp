@@ -239,7 +239,7 @@ TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
 
   const KitRun forced = RunKit({"export", "--force", "--front", front, "--palette", "front", kit.string()});
   EXPECT_EQ(forced.status, 0) << Shown(forced);
-  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(WithoutRecolourNotes(forced.err), "");
   ExportInWindow(windowKit, {{Good("pal8.bmp"), PaletteSource::BmpPalette, KitImageType::Front}});
   EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
   EXPECT_NE(testsupport::ReadBytes(kit), bytes);
@@ -286,7 +286,7 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
       ASSERT_TRUE(dry.out.starts_with(converted)) << Shown(dry);
       dry.out.erase(0, converted.size());
     }
-    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(WithoutRecolourNotes(dry.err), "");
     std::smatch match;
     const std::regex line(std::regex_replace(kit.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
                           ": would write (.*); ([0-9]+) bytes of the file would change\n");
@@ -339,7 +339,7 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
   EXPECT_EQ(run.status, 1) << Shown(run);
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{first.string() + ": wrote palette and front (3 levels), back (3 levels)",
                                                      second.string() + ": wrote palette and front (3 levels), back (3 levels)"}));
-  EXPECT_EQ(Lines(run.err),
+  EXPECT_EQ(Lines(WithoutRecolourNotes(run.err)),
             (std::vector<std::string>{
                 missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
                 shortKit.string() + ": Cannot use " + shortKit.string() +

@@ -41,6 +41,11 @@ void ExpectUsageError(const KitRun& run, const std::string& command);
 // each line ended.
 std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture);
 
+// Standard error without the lines in which export says that a picture's own colours
+// recolour the images it leaves, for the tests about everything else (RecolourTest checks
+// those lines).
+std::string WithoutRecolourNotes(const std::string& err);
+
 // Every slot pixel (x, y) of the sample kit, top row first.
 inline std::uint8_t SamplePixel(std::uint32_t x, std::uint32_t y) {
   return std::uint8_t(192 + (x + 2 * y) % 64);
