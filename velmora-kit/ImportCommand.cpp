@@ -65,7 +65,7 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
   const std::filesystem::path dir = FileSystemPath(folder);
   if (!std::filesystem::is_directory(dir, error)) {
     Fail(console, folder, std::string("Not imported: ") +
-                              (std::filesystem::exists(dir, error) ? "it is not a folder" : "no such folder"));
+                              (std::filesystem::exists(dir, error) ? "it is not a folder." : "there is no such folder."));
     return false;
   }
   std::vector<std::string> found;
@@ -77,7 +77,7 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
     }
     if (files.size() > 1) {
       Fail(console, folder, "Not imported: it holds " + Listed(files) + " for " + KitSlotName(slot) +
-                                ": move away the one not to take");
+                                ": move away the one not to take.");
       return false;
     }
     if (files.empty()) continue;
@@ -87,7 +87,7 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
   if (imports.empty()) {
     Fail(console, folder, "Not imported: it holds no picture named as extract names them (" +
                               KitSlotName(KitLayout.front()) + ".bmp or .png, ... " + KitSlotName(KitLayout.back()) +
-                              ".png)");
+                              ".png).");
     return false;
   }
   Say(console, folder + ": found " + Listed(found));
@@ -156,7 +156,7 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
       return Status(console);
     }
   } else {
-    const std::vector<KitSlot> candidates = ChosenSlots(*imageName, levels ? QString("0") : *levelName);
+    const std::vector<KitSlot> candidates = ChosenSlots(*imageName, *levelName);
     for (const QString& picture : pictures) imports.push_back({FileBytes(picture), candidates, std::nullopt, {}});
   }
   if (const std::vector<std::string> refused = ReadImports(imports, parser.isSet("convert"), levels, console);
