@@ -176,5 +176,15 @@ TEST_F(Backup, AFailedBackupLeavesTheKitUnwritten) {
   EXPECT_GE(refused, 3) << "creating, writing and syncing the backup can each fail";
 }
 
+// As in GNU tools, the style follows an equals sign; after a space it is an operand.
+TEST_F(Backup, TheStyleFollowsAnEqualsSign) {
+  const std::string numbered = (dir / "numbered").string();
+  const KitRun run = RunKit({"palette", "--entry", "200=#ff0000", "--backup", numbered, kit.string()});
+  EXPECT_EQ(run.status, 1) << Shown(run);
+  EXPECT_EQ(Lines(run.err).at(0), numbered + ": Cannot use " + numbered + " as a kit file: the file does not exist.");
+  EXPECT_EQ(run.out, kit.string() + ": wrote kit range entry 200 (backup: " + kit.string() + "~)\n");
+  EXPECT_EQ(testsupport::ReadBytes(kit.string() + "~"), before);
+}
+
 }  // namespace
 }  // namespace kittest

@@ -42,8 +42,8 @@ void ExpectUsageError(const KitRun& run, const std::string& command);
 std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture);
 
 // Standard error without the lines in which export says that a picture's own colours
-// recolour the images it leaves, for the tests about everything else (RecolourTest checks
-// those lines).
+// recolour the images it leaves, for the tests about everything else
+// (ExportOptions.SaysWhichImagesAnOwnPaletteRecoloursThatItLeaves checks those lines).
 std::string WithoutRecolourNotes(const std::string& err);
 
 // Every slot pixel (x, y) of the sample kit, top row first.
