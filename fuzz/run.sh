@@ -2,14 +2,15 @@
 # Long fuzzing run of one target (default: every target, one after the other).
 #   bash fuzz/run.sh [target] [libFuzzer options...]
 # The growing corpus goes to fuzz/corpus/<target>/, crashing inputs to fuzz/artifacts/<target>/.
-# RUNS sets the run count (default 10000000 for the file readers and the QFS unpacker, 1000000
-# for the preview decoder); FIXTURES points at the shared fixtures (default ../shared/fixtures).
+# RUNS sets the run count (default 10000000 for the file readers, the QFS unpacker and the kit
+# readers, 1000000 for the preview decoder); FIXTURES points at the shared fixtures (default ../shared/fixtures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fixtures=${FIXTURES:-../shared/fixtures}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs
+all=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs fuzz_fsh_directory fuzz_kit_journal)
+cmake --build --preset fuzz --target "${all[@]}"
 
 targets=("$@")
 extra=()
@@ -18,7 +19,7 @@ if ((${#targets[@]})) && [[ ${targets[0]} != -* ]]; then
   targets=("${targets[0]}")
 else
   extra=("${targets[@]}")
-  targets=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs)
+  targets=("${all[@]}")
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -27,13 +28,17 @@ export QT_QPA_PLATFORM=offscreen
 
 for t in "${targets[@]}"; do
   case $t in
-    fuzz_read_bitmap_* | fuzz_qfs) runs=${RUNS:-10000000} ;;
+    fuzz_read_bitmap_* | fuzz_qfs | fuzz_fsh_directory | fuzz_kit_journal) runs=${RUNS:-10000000} ;;
     *) runs=${RUNS:-1000000} ;;
   esac
   mkdir -p "fuzz/corpus/$t" "fuzz/artifacts/$t"
   seeds=(fuzz/seeds)
   for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && seeds+=("$d"); done
-  [[ $t == fuzz_qfs ]] && seeds=(fuzz/seeds/qfs)
+  case $t in
+    fuzz_qfs) seeds=(fuzz/seeds/qfs) ;;
+    fuzz_fsh_directory) seeds=(fuzz/seeds-kit); [[ -d $fixtures/kit ]] && seeds+=("$fixtures/kit") ;;
+    fuzz_kit_journal) seeds=(fuzz/seeds-journal) ;;
+  esac
   echo "== $t: $runs runs =="
   "build/fuzz/fuzz/$t" "fuzz/corpus/$t" "${seeds[@]}" \
     -runs="$runs" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=1 \

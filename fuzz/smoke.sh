@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 fixtures=${FIXTURES:-../shared/fixtures}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs
+targets=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs fuzz_fsh_directory fuzz_kit_journal)
+cmake --build --preset fuzz --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -16,11 +17,17 @@ export QT_QPA_PLATFORM=offscreen
 
 bmp_seeds=(fuzz/seeds)
 for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && bmp_seeds+=("$d"); done
+kit_seeds=(fuzz/seeds-kit)
+[[ -d $fixtures/kit ]] && kit_seeds+=("$fixtures/kit")
 declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=2000 [fuzz_preview_decoder]=3000
-                 [fuzz_qfs]=100000)
-for t in fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs; do
-  seeds=("${bmp_seeds[@]}")
-  [[ $t == fuzz_qfs ]] && seeds=(fuzz/seeds/qfs)
+                 [fuzz_qfs]=100000 [fuzz_fsh_directory]=10000 [fuzz_kit_journal]=50000)
+for t in "${targets[@]}"; do
+  case $t in
+    fuzz_qfs) seeds=(fuzz/seeds/qfs) ;;
+    fuzz_fsh_directory) seeds=("${kit_seeds[@]}") ;;
+    fuzz_kit_journal) seeds=(fuzz/seeds-journal) ;;
+    *) seeds=("${bmp_seeds[@]}") ;;
+  esac
   work=build/fuzz/smoke/$t
   rm -rf "$work" && mkdir -p "$work/corpus"
   echo "== fuzz smoke: $t, ${runs[$t]} runs =="

@@ -11,11 +11,20 @@ namespace {
 
 ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
   // Four partial histograms, so neighbouring pixels of one value do not wait on the same
-  // counter.
+  // counter; eight pixels of one value, as flat parts of a picture give, count at once.
   constexpr int Lanes = 4;
+  constexpr std::size_t Word = sizeof(std::uint64_t);
+  constexpr std::uint64_t EachByte = 0x0101010101010101u;
   std::uint32_t partial[Lanes][PaletteEntries] = {};
   std::size_t i = 0;
-  for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
+  int run = 0;
+  for (; i + Word <= count; i += Word) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i, Word);
+    if (word == (word & 0xFF) * EachByte) {
+      partial[run++ % Lanes][pixels[i]] += Word;
+      continue;
+    }
     ++partial[0][pixels[i]];
     ++partial[1][pixels[i + 1]];
     ++partial[2][pixels[i + 2]];
@@ -42,11 +51,17 @@ void RemapRange(std::uint8_t* pixels, std::size_t count, const ValueMap& map) {
     return std::uint64_t{table[at[byte]]} << (8 * byte);
   };
   constexpr std::size_t Word = sizeof(std::uint64_t);
+  constexpr std::uint64_t EachByte = 0x0101010101010101u;
   std::size_t i = 0;
   for (; i + Word <= count; i += Word) {
     const std::uint8_t* at = pixels + i;
-    const std::uint64_t word = look(at, 0) | look(at, 1) | look(at, 2) | look(at, 3) |
-                               look(at, 4) | look(at, 5) | look(at, 6) | look(at, 7);
+    std::uint64_t word;
+    std::memcpy(&word, at, Word);
+    // Eight neighbours of one value, as flat parts of a picture give, take one look-up.
+    word = word == (word & 0xFF) * EachByte
+               ? table[at[0]] * EachByte
+               : look(at, 0) | look(at, 1) | look(at, 2) | look(at, 3) | look(at, 4) | look(at, 5) | look(at, 6) |
+                     look(at, 7);
     std::memcpy(pixels + i, &word, Word);
   }
   for (; i < count; ++i) pixels[i] = table[pixels[i]];

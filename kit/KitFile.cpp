@@ -95,14 +95,14 @@ Outcome KitOfStoredBytes(const std::vector<std::uint8_t>& stored, std::vector<st
 
 Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const KitLockWait& wait) {
   kit = KitFile{name, nullptr, {}, {}, {}, {}};
-  if (Outcome opened = OpenChecked(name, access, kit.File); !opened) return opened;
   const TFileLock kind = access == KitAccess::Export ? TFileLock::Exclusive : TFileLock::Shared;
-  if (Outcome locked = Lock(*kit.File, kind, wait); !locked) return locked;
-
   const std::string journal = KitJournalName(name);
-  if (Exists(journal)) {
+  for (;;) {
+    if (Outcome opened = OpenChecked(name, access, kit.File); !opened) return opened;
+    if (Outcome locked = Lock(*kit.File, kind, wait); !locked) return locked;
+    if (!Exists(journal)) break;
     if (access == KitAccess::Look) {
-      // Putting it back takes the file alone and for writing; then it is looked at as usual.
+      // Putting it back takes the file alone and for writing.
       std::unique_ptr<TFileStream> writable = std::make_unique<TFileStream>(name, TFileMode::fmOpenReadWrite);
       if (!writable->Ok())
         return Refused("an export into it was stopped before it had finished, and it cannot be put back without "
@@ -112,8 +112,9 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
     }
     if (Exists(journal))
       if (Outcome back = RollBack(kit, journal); !back) return back;
-    if (access == KitAccess::Look && kit.File->TryLock(TFileLock::Shared) != TLockResult::Locked)
-      return Failed(kit.File->ErrorText());
+    if (access == KitAccess::Export) break;
+    // Then it is opened to look at afresh, as at first: the system changes a lock's kind by
+    // letting it go, and a writer that gets in meanwhile may leave a journal of its own.
   }
 
   const std::int64_t size = kit.File->Size();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/ByteOrder.h"
 #include "platform/Checksum.h"
@@ -13,6 +15,8 @@ constexpr char Magic[8] = {'V', 'E', 'L', 'M', 'J', 'R', 'N', '1'};
 constexpr std::size_t HeaderBytes = sizeof Magic + 8 + 8 + 4;
 constexpr std::size_t RangeHeaderBytes = 4 + 4;
 constexpr std::size_t ChecksumBytes = 4;
+// As many links as the system follows in one name before it gives up.
+constexpr int MaxLinkHops = 40;
 
 void PutLittle(std::vector<std::uint8_t>& out, std::uint64_t value, int count) {
   for (int i = 0; i < count; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
@@ -25,7 +29,16 @@ std::uint64_t Little64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 }  // namespace
 
-std::string KitJournalName(const std::string& kitName) { return kitName + std::string(KitJournalSuffix); }
+std::string KitJournalName(const std::string& kitName) {
+  std::filesystem::path name = FileSystemPath(kitName);
+  std::error_code error;
+  for (int hop = 0; hop < MaxLinkHops && std::filesystem::is_symlink(name, error); ++hop) {
+    const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+    if (error) break;
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  return FileSystemName(name) + std::string(KitJournalSuffix);
+}
 
 KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& written,
                           const std::vector<KitRange>& writes) {
@@ -40,6 +53,14 @@ KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::
                   before.Bytes.begin());
     journal.Original.push_back(std::move(before));
     journal.Written.push_back(range);
+  }
+  // Writes that leave the kit shorter end with the file cut, which takes its tail away: the
+  // tail is kept as a range past the written end, where only the cut file lacks it. What
+  // the range "writes" never stands in the file.
+  if (written.size() < original.size()) {
+    const auto from = original.begin() + std::ptrdiff_t(written.size());
+    journal.Original.push_back({std::int32_t(written.size()), {from, original.end()}});
+    journal.Written.push_back({std::int32_t(written.size()), std::vector<std::uint8_t>(original.end() - from, 0)});
   }
   return journal;
 }
@@ -123,6 +144,8 @@ Outcome TakeBackKitWrites(TFileStream& kit, const KitJournal& journal, TakenBack
     kit.Write(target.data() + p, std::int64_t(end - p));
     p = end;
   }
+  // Bytes the export added past the old end go too, and count as put back.
+  if (target.size() < current.size()) taken.Bytes += std::int64_t(current.size() - target.size());
   if (target.size() != current.size()) kit.SetSize(std::int64_t(target.size()));
   kit.Sync();
   if (!kit.Ok()) return Failed(kit.ErrorText());

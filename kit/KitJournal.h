@@ -22,10 +22,13 @@ struct KitJournal {
   std::vector<KitRange> Written;   // what the export puts there
 };
 
-// "<kit>.velmora-journal"
+// "<kit>.velmora-journal", beside the file the name leads to: a kit reached through a
+// symbolic link has its journal beside the kit itself, where a command that opens the kit
+// by any of its names looks for it.
 std::string KitJournalName(const std::string& kitName);
 
-// The journal of writes that take the kit from original to written.
+// The journal of writes that take the kit from original to written; when written is the
+// shorter, the tail the file loses is in it too.
 KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& written,
                           const std::vector<KitRange>& writes);
 
@@ -35,7 +38,8 @@ std::vector<std::uint8_t> EncodeKitJournal(const KitJournal& journal);
 bool DecodeKitJournal(const std::vector<std::uint8_t>& bytes, KitJournal& journal);
 
 struct TakenBack {
-  std::int64_t Bytes = 0;         // bytes put back to what they held before the export
+  std::int64_t Bytes = 0;         // bytes put back to what they held before the export, or cut
+                                  // off where the export made the kit longer
   std::vector<std::uint8_t> Kit;  // the kit's bytes afterwards
 };
 

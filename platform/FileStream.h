@@ -68,6 +68,9 @@ public:
 private:
   bool Failed(FileOperation operation);
   void Fail(int error);
+  // Reads count bytes from at on, or fewer at the end of the file, with the system's calls
+  // alone; the failure's error number goes to error.
+  std::int64_t ReadAt(std::int64_t at, std::uint8_t* bytes, std::int64_t count, int& error) const;
 
   std::string fileName_;
   std::intptr_t handle_ = -1;

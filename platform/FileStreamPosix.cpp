@@ -99,22 +99,19 @@ void TFileStream::Fail(int error) {
   if (error_ == 0) error_ = error ? error : EIO;
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-  if (count <= 0 || !Flush() || Failed(FileOperation::Read)) return 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
+std::int64_t TFileStream::ReadAt(std::int64_t at, std::uint8_t* bytes, std::int64_t count, int& error) const {
   std::int64_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(int(handle_), bytes + done, std::size_t(std::min(count - done, MaxTransfer)),
-                                off_t(position_ + done));
+                                off_t(at + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      Fail(errno);
+      error = errno;
       break;
     }
     if (got == 0) break;  // the end of the file
     done += got;
   }
-  position_ += done;
   return done;
 }
 

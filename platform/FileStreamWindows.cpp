@@ -184,22 +184,19 @@ void TFileStream::Fail(int error) {
   if (error_ == 0) error_ = error ? error : int(ERROR_GEN_FAILURE);
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-  if (count <= 0 || !Flush() || Failed(FileOperation::Read)) return 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
+std::int64_t TFileStream::ReadAt(std::int64_t at, std::uint8_t* bytes, std::int64_t count, int& error) const {
   std::int64_t done = 0;
   while (done < count) {
-    OVERLAPPED where = At(std::uint64_t(position_ + done));
+    OVERLAPPED where = At(std::uint64_t(at + done));
     DWORD got = 0;
     if (!ReadFile(AsHandle(handle_), bytes + done, DWORD(std::min(count - done, MaxTransfer)), &got, &where)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_HANDLE_EOF) Fail(int(error));
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_HANDLE_EOF) error = int(failure);
       break;
     }
     if (got == 0) break;  // the end of the file
     done += got;
   }
-  position_ += done;
   return done;
 }
 

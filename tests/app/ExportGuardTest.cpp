@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "platform/FileStream.h"
 #include "platform/SysUtils.h"
 #include "tests/app/WindowTestSupport.h"
 
@@ -144,6 +145,25 @@ TEST_F(ExportGuard, AFileThatCannotBeWrittenIsRefused) {
                                      "the file cannot be opened for reading and writing.");
   EXPECT_EQ(testsupport::ReadBytes(kit), before);
   EXPECT_FALSE(form->Label4->Visible());
+}
+
+// A kit that another program holds (here another open file of this one, as the lock
+// sees it) is waited for as long as the window waits, then refused with the holder's name;
+// nothing is written.
+TEST_F(ExportGuard, AKitAnotherProgramHoldsIsRefusedWithItsName) {
+  Load(testsupport::Fixture(Pal8));
+  const auto kit = KitCopy();
+  const auto before = testsupport::ReadBytes(kit);
+  TFileStream holder(kit.string(), TFileMode::fmOpenReadWrite);
+  ASSERT_EQ(holder.TryLock(TFileLock::Exclusive), TLockResult::Locked);
+  Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+  EXPECT_EQ(boxes.shown[0].text, KitProblemPrefix + kit.string() + KitProblemMiddle + "another program (this program, process " +
+                                     std::to_string(getpid()) + ") is using the file; try again when it has finished.");
+  EXPECT_EQ(boxes.shown[0].caption, "Error");
+  EXPECT_EQ(testsupport::ReadBytes(kit), before);
+  EXPECT_EQ(FilesIn(dir.Path()).count(dir / "kit.fsh.velmora-journal"), 0u);
+  EXPECT_FALSE(form->Busy);
 }
 
 // The kit file goes away while the reduction runs: the writes find nothing to open, create

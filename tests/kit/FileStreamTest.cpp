@@ -236,3 +236,33 @@ TEST(ReadWholeFile, ReadsEverythingOrSaysWhyNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read long enough to go in parts gives the bytes a plain read gives, ending where the
+// file ends, and moves the position as far.
+TEST(FileStreamRead, ALongReadInPartsIsOneRead) {
+  TempDir dir;
+  Bytes bytes(std::size_t(9) << 20);
+  std::uint32_t seed = 5;
+  for (std::uint8_t& byte : bytes) byte = std::uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+  WriteBytes(dir / "large.bin", bytes);
+  struct Case {
+    std::int64_t from, count;
+  } cases[] = {{0, std::int64_t(bytes.size())}, {3, std::int64_t(bytes.size()) - 3}, {0, std::int64_t(bytes.size()) + 4096},
+               {std::int64_t(1) << 20, std::int64_t(10) << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.count));
+    TFileStream file((dir / "large.bin").string(), TFileMode::fmOpenRead);
+    file.Seek(c.from, TSeekOrigin::soBeginning);
+    Bytes read(std::size_t(c.count), 0);
+    const std::int64_t got = file.Read(read.data(), c.count);
+    const std::int64_t there = std::min<std::int64_t>(c.count, std::int64_t(bytes.size()) - c.from);
+    EXPECT_EQ(got, there);
+    EXPECT_EQ(file.Position(), c.from + there);
+    EXPECT_TRUE(std::equal(read.begin(), read.begin() + there, bytes.begin() + c.from));
+    EXPECT_TRUE(file.Ok());
+  }
+}
+
+}  // namespace

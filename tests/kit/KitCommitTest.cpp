@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/KitJournal.h"
+#include "kit/Qfs.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport;
@@ -280,6 +281,7 @@ TEST_F(KitCommit, AnotherProgramsChangesDuringTheCommitStay) {
       {"cut by a byte", [](Bytes& b) { b.pop_back(); }},
       {"grown", [](Bytes& b) { b.insert(b.end(), 10, 0x55); }},
       {"a byte outside the writes", [](Bytes& b) { b[8] ^= 0xFF; }},
+      {"a byte of the palette's header, next to the writes", [](Bytes& b) { b[KitPaletteOffset - 1] ^= 0xFF; }},
   };
   for (const Case& c : cases)
     for (int k = 1; k <= int(kinds.size()); ++k) {
@@ -355,6 +357,71 @@ TEST_F(KitCommit, AKillAtAnyOperationLosesNothing) {
     }
     EXPECT_TRUE(NewFiles().empty());
     Reset();
+  }
+}
+
+// A kit stored QFS-compressed is written whole, packed again, and its new stream can be
+// shorter than the old: the file is cut after the writes. Each operation of such a commit
+// failing, or the program killed there: the kit ends as it was stored, every byte of its old
+// tail included, or completely written.
+TEST(PackedKitCommit, AShorterStreamFailingOrKilledLeavesTheKitAsItWas) {
+  TempDir dir;
+  const auto kit = dir / "packed.fsh";
+  // Noise in every slot packs to nearly its own length; the flat front the export writes
+  // packs shorter.
+  Bytes unpacked = ReadBytes(Fixture(SampleKit));
+  std::uint32_t noise = 12345;
+  for (const KitSlot& slot : KitLayout)
+    for (std::uint32_t i = 0; i < slot.Width * slot.Height; ++i) {
+      noise = noise * 1103515245u + 12345u;
+      unpacked[std::size_t(slot.Offset) + i] = std::uint8_t(192 + (noise >> 16) % 64);
+    }
+  Bytes stored;
+  ASSERT_TRUE(QfsPack(unpacked, {}, stored));
+  std::vector<KitRange> writes;
+  for (const KitSlot& slot : KitSlots(KitImageType::Front)) writes.push_back({slot.Offset, Bytes(slot.Width * slot.Height, 200)});
+  Bytes expected = unpacked;
+  for (const KitRange& range : writes) ApplyKitRange(expected, range);
+  Bytes written;
+  ASSERT_TRUE(QfsPack(expected, {}, written));
+  ASSERT_LT(written.size(), stored.size()) << "the new stream is shorter";
+
+  const auto commit = [&](FileFaults::Rule rule) {
+    WriteBytes(kit, stored);
+    KitFile file;
+    EXPECT_TRUE(OpenKit(kit.string(), KitAccess::Export, file));
+    FileFaults faults(std::move(rule));
+    const Outcome result = CommitKitWrites(file, writes, expected);
+    return std::make_pair(result, faults.seen.size());
+  };
+  const std::size_t operations = commit({}).second;
+  ASSERT_EQ(ReadBytes(kit), written);
+  for (int k = 1; k <= int(operations); ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k));
+    const Outcome result = commit([&](int n, const FileOperationSeen& op) { return n == k ? DistinctError(op.kind) : 0; }).first;
+    const Bytes now = ReadBytes(kit);
+    if (result)
+      EXPECT_EQ(now, written);
+    else
+      EXPECT_EQ(now, stored) << result.Reason;
+    EXPECT_FALSE(!result && !EndsWith(result.Reason, LeftAsItWas) && !EndsWith(result.Reason, NothingWritten))
+        << result.Reason;
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      commit([&](int n, const FileOperationSeen&) {
+        if (n == k) raise(SIGKILL);
+        return 0;
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    KitFile again;
+    ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Look, again));
+    EXPECT_TRUE(again.Stored == stored || again.Stored == written) << "killed: " << again.Notice;
+    EXPECT_FALSE(std::filesystem::exists(KitJournalName(kit.string())));
   }
 }
 

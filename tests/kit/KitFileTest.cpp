@@ -5,10 +5,15 @@
 #include "kit/KitFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,6 +169,104 @@ TEST_F(KitFileTest, PuttingBackLeavesAnotherProgramsBytes) {
   wanted[150] = 0x11;
   wanted[8] = 0x22;
   EXPECT_EQ(ReadBytes(kit), wanted);
+}
+
+// An export killed once its writes are in the kit, before they are final, opened through
+// one name of the kit; whoever opens it next through another name puts it back all the
+// same, and no journal stays beside either name.
+TEST_F(KitFileTest, AStoppedExportIsPutBackWhicheverNameOpensTheKitNext) {
+  const auto link = dir / "link.fsh", linkToLink = dir / "link-to-link.fsh", elsewhere = dir / "other";
+  std::filesystem::create_symlink("kit.fsh", link);
+  std::filesystem::create_symlink(link, linkToLink);
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_symlink(kit, elsewhere / "kit.fsh");
+  struct Case {
+    const char* what;
+    std::filesystem::path exportedAs, openedAs;
+  } cases[] = {
+      {"through a link, then by its name", link, kit},
+      {"by its name, then through a link", kit, link},
+      {"through a link to a link, then through the link", linkToLink, link},
+      {"through a link in another folder, then by its name", elsewhere / "kit.fsh", kit},
+  };
+  const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}};
+  Bytes written = original;
+  ApplyKitRange(written, writes[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kit, original);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KitFile file;
+      if (!OpenKit(c.exportedAs.string(), KitAccess::Export, file)) _exit(2);
+      FileFaults faults([&](int, const FileOperationSeen& op) {
+        if (op.kind == FileOperation::Sync && op.fileName == c.exportedAs.string()) raise(SIGKILL);
+        return 0;
+      });
+      CommitKitWrites(file, writes, written);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    ASSERT_EQ(ReadBytes(kit), written) << "killed with its writes in the kit";
+
+    KitFile file;
+    ASSERT_TRUE(OpenKit(c.openedAs.string(), KitAccess::Look, file));
+    EXPECT_EQ(file.Bytes, original);
+    EXPECT_EQ(file.Notice, c.openedAs.string() + ": an export into it was stopped before it had finished; Velmora "
+                                                 "put back the " + std::to_string(ChangedBytes(original, written)) +
+                               " bytes it had changed, so the kit is as it was before that export.");
+    for (const auto& folder : {dir.Path(), elsewhere})
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().ends_with(KitJournalSuffix)) << entry.path();
+  }
+}
+
+// A reader that puts back a stopped export holds the kit alone to do it, then only to look.
+// The system changes a lock's kind by letting it go and taking it anew, and a writer may get
+// in between: the reader waits for it (says so), and puts back its journal too if it left
+// one, rather than failing or reading the kit half written.
+TEST_F(KitFileTest, AWriterThatGetsInAfterThePuttingBackIsWaitedFor) {
+  const auto journalFile = dir / "kit.fsh.velmora-journal";
+  const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}};
+  Bytes written = original;
+  ApplyKitRange(written, writes[0]);
+  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes));
+  for (const bool leavesAJournal : {false, true}) {
+    SCOPED_TRACE(leavesAJournal ? "the writer is stopped half way too" : "the writer finishes");
+    WriteBytes(kit, written);
+    WriteBytes(journalFile, journal);
+    int locks = 0;
+    std::unique_ptr<TFileStream> writer;
+    FileFaults faults([&](int, const FileOperationSeen& op) {
+      // The lock after the one the putting back was done under, as the system changes it.
+      if (op.kind != FileOperation::Lock || op.fileName != kit.string() || ++locks != 3) return 0;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error) == kit) flock(std::stoi(fd.path().filename()), LOCK_UN);
+      }
+      writer = std::make_unique<TFileStream>(kit.string(), TFileMode::fmOpenReadWrite);
+      EXPECT_EQ(writer->TryLock(TFileLock::Exclusive), TLockResult::Locked);
+      if (leavesAJournal) {
+        WriteBytes(kit, written);
+        WriteBytes(journalFile, journal);
+      }
+      return 0;
+    });
+    KitFile file;
+    std::vector<std::string> told;
+    const Outcome opened = OpenKit(kit.string(), KitAccess::Look, file, {ShortWait * 10, [&](const std::string& holder) {
+                                     told.push_back(holder);
+                                     writer.reset();
+                                   }});
+    ASSERT_TRUE(opened) << opened.Reason;
+    EXPECT_EQ(told, std::vector<std::string>{"this program, process " + std::to_string(getpid())});
+    EXPECT_EQ(file.Bytes, original);
+    EXPECT_EQ(ReadBytes(kit), original);
+    EXPECT_FALSE(std::filesystem::exists(journalFile));
+  }
 }
 
 }  // namespace
