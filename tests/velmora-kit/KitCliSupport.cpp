@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "velmora-kit/GuiModule.h"
@@ -59,12 +58,6 @@ std::string CommandLineWords(const std::string& windowText, const std::filesyste
   if (windowText == "Bitmap image is not valid" && !bmp)
     return said + "hint: " + picture.string() + " is not a BMP picture; give --convert to take it\n";
   return said;
-}
-
-std::string WithoutRecolourNotes(const std::string& err) {
-  static const std::regex note(
-      "[^\n]*: the (front|back|sleeve)'s own colours (would also|also) change how [^\n]* pixels use the kit range\n");
-  return std::regex_replace(err, note, "");
 }
 
 std::uint32_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {

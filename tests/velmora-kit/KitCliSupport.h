@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/velmora-kit/RecolourNotes.h"
 
 namespace kittest {
 
@@ -40,11 +41,6 @@ void ExpectUsageError(const KitRun& run, const std::string& command);
 // same after the picture's name, then a hint of what to do about it on the command line,
 // each line ended.
 std::string CommandLineWords(const std::string& windowText, const std::filesystem::path& picture);
-
-// Standard error without the lines in which export says that a picture's own colours
-// recolour the images it leaves, for the tests about everything else
-// (ExportOptions.SaysWhichImagesAnOwnPaletteRecoloursThatItLeaves checks those lines).
-std::string WithoutRecolourNotes(const std::string& err);
 
 // Every slot pixel (x, y) of the sample kit, top row first.
 inline std::uint8_t SamplePixel(std::uint32_t x, std::uint32_t y) {
