@@ -12,6 +12,9 @@
 #include "kit/FshDirectory.h"
 #include "kit/Qfs.h"
 
+// How reports name the compression ("QFS-compressed").
+inline constexpr const char* CompressionName = "QFS";
+
 // How a file holds its kit QFS-compressed: in what form, in how many bytes.
 struct KitCompression {
   QfsForm Form;

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int ColoursPerLine = 8;
 constexpr std::size_t FieldBytes = 4;  // each field of the FSH header
-constexpr const char* CompressedForm = "QFS";
 
 // What an export would make of the file: usable (it passes the window's checks) or not,
 // with why; and whether velmora-kit export takes it only with --force, since its directory
@@ -113,7 +112,7 @@ QJsonObject ToJson(const QString& name, const KitReport* report, const std::vect
   const Held held = WhatTheFileHolds(*report, bytes);
   object["size"] = qint64(StoredSize(*report));
   if (report->Compressed)
-    object["compressed"] = QJsonObject{{"form", CompressedForm},
+    object["compressed"] = QJsonObject{{"form", CompressionName},
                                        {"flags", int(report->Compressed->Form.Flags)},
                                        {"unpacked", qint64(report->Size)}};
   object["signature"] = Text(held.signature);
@@ -166,7 +165,7 @@ void PrintText(const std::string& file, const KitReport& report, const std::vect
                                  : std::string("usable"))
       << "\n";
   out << "  size: " << StoredSize(report) << " bytes";
-  if (report.Compressed) out << ", " << CompressedForm << "-compressed, " << report.Size << " bytes unpacked";
+  if (report.Compressed) out << ", " << CompressionName << "-compressed, " << report.Size << " bytes unpacked";
   out << "\n";
   const FshDirectory& d = report.Directory;
   std::string directory;
