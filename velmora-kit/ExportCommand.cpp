@@ -66,7 +66,10 @@ const Command& ExportCommand() {
       "diffuses its colours over the ones it gets.\n\n"
       "Each kit ends either completely written or as it was; a refused kit is left as it was and the others are "
       "still exported. A kit that already holds what the export would write is not written. A PICTURE must be "
-      "an 8-bit uncompressed BMP unless --convert is given.",
+      "an 8-bit uncompressed BMP unless --convert is given.\n\n"
+      "A picture's own colours recolour the kit's other images too, which keep their pixels: a line on standard "
+      "error names those of them, not exported with it, whose pixels use the kit range. With --backup, the kit as "
+      "it was is first kept as KIT~ (or KIT.~1~, KIT.~2~, ... with --backup=numbered).",
       {{nullptr, "front", "PICTURE", "the picture for the front", ValueKind::File},
        {nullptr, "back", "PICTURE", "the picture for the back", ValueKind::File},
        {nullptr, "sleeve", "PICTURE", "the picture for the sleeves", ValueKind::File},
