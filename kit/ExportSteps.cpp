@@ -28,6 +28,17 @@ std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const
   return recoloured;
 }
 
+std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& recoloured, bool notMade) {
+  std::string images;
+  for (std::size_t i = 0; i < recoloured.size(); ++i)
+    images += std::string(i == 0 ? "" : i + 1 == recoloured.size() ? " and " : ", ") + "the " +
+              std::string(KitImageNames[std::size_t(recoloured[i])]);
+  const bool one = recoloured.size() == 1;
+  return "the " + std::string(KitImageNames[std::size_t(own)]) + "'s own colours " +
+         (notMade ? "would also change" : "also change") + " how " + images + (one ? " looks: its" : " look: their") +
+         " pixels use the kit range";
+}
+
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
                                  const PictureLoader& load) {
   PreparedSteps prepared;

@@ -49,6 +49,9 @@ struct PreparedSteps {
 // image whose pixels use the kit range: those of them that the request does not export, in
 // the kit as the export found it.
 std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit);
+// What a front end says of them: "the front's own colours also change how the back and the
+// sleeve look: their pixels use the kit range" ("would also change" for an export not made).
+std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& recoloured, bool notMade = false);
 
 // Runs every step of the request on kit, the kit's bytes, which end as the steps leave
 // them; stops at the first picture that cannot be loaded or exported.

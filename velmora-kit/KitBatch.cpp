@@ -111,15 +111,6 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
   return loaded;
 }
 
-// "the back and the sleeve"
-std::string ImagesNamed(const std::vector<KitImageType>& images) {
-  std::string text;
-  for (std::size_t i = 0; i < images.size(); ++i)
-    text += std::string(i == 0 ? "" : i + 1 == images.size() ? " and " : ", ") + "the " +
-            std::string(KitImageNames[std::size_t(images[i])]);
-  return text;
-}
-
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
   const KitWriteOrder write = OrderFor(name, request.Write, console);
   const KitExportOrder order{request.Steps, write.Force, write.DryRun, write.Wait, write.Backup};
@@ -143,10 +134,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
   if (!SayKitWrite(name, written, report.Described, write.DryRun, {"Not exported", "export"}, console)) return false;
   // The other images keep their pixels, which now show other colours.
   if (!report.Recoloured.empty())
-    Tell(console, name + ": the " + std::string(KitImageNames[std::size_t(*request.Steps.OwnPalette)]) +
-                      "'s own colours " + (write.DryRun ? "would also change" : "also change") + " how " +
-                      ImagesNamed(report.Recoloured) + " look" + (report.Recoloured.size() == 1 ? "s" : "") +
-                      ": " + (report.Recoloured.size() == 1 ? "its" : "their") + " pixels use the kit range");
+    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, write.DryRun));
   return true;
 }
 
