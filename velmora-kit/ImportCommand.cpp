@@ -102,6 +102,8 @@ std::vector<std::string> ReadImports(std::vector<Import>& imports, bool convert,
       refused.push_back(import.File);
       continue;
     }
+    Note(console, import.File, "read, " + Size(import.Picture.Width, import.Picture.Height) + ", " +
+                                   std::to_string(import.Picture.Colours.size()) + " colours in its table");
     for (const KitSlot& slot : import.Slots)
       if (int(slot.Width) == import.Picture.Width && int(slot.Height) == import.Picture.Height) import.Slot = slot;
     std::string why;

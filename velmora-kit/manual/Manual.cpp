@@ -73,7 +73,8 @@ std::string KitManPage(const std::string& version) {
   out << ".B velmora\\-kit\n\\-\\-help | \\-\\-version | \\fIcommand\\fR \\-\\-help\n";
   out << ".SH DESCRIPTION\n";
   Paragraphs(out, "velmora-kit does from a terminal or a script what the window velmora does, and more: it looks "
-                  "inside kits, takes their pictures out, and exports into many kits at once. It runs on the "
+                  "inside kits, takes their pictures out and puts them back as edited, sets their colours, and "
+                  "exports into many kits at once. It runs on the "
                   "window's own steps, needs no display and never opens a window.\n\n"
                   "A KIT or an output given as - is standard input or standard output. File names are taken as "
                   "the system gives them; in what velmora-kit prints, control characters, bidirectional controls "
