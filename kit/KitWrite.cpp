@@ -22,7 +22,6 @@ KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order,
   std::vector<KitRange> writes;
   report.Result = Guarded([&] { return prepare(kit, result, writes); });
   if (!report.Result) return report;
-  report.Prepared = true;
   report.ChangedBytes = ChangedBytes(kit.Bytes, result);
   // A kit that already holds what the command would write is left untouched, unsaved too.
   if (report.ChangedBytes == 0) return report;

@@ -24,7 +24,6 @@ struct KitWriteOrder {
 
 struct KitWriteReport {
   Outcome Result;                    // done, or why not in the user's words
-  bool Prepared = false;             // the writes were worked out: a failure after is the write's
   std::optional<KitSlot> Misplaced;  // refused for its directory at this slot
   std::string Notice;                // a stopped write put back first
   std::int64_t ChangedBytes = 0;     // of the kit as it was

@@ -54,7 +54,8 @@ std::string NoSlotText(const IndexedPicture& picture, const std::vector<KitSlot>
   const std::string size = "it is " + Size(picture.Width, picture.Height);
   if (candidates.size() == KitLayout.size()) return size + "; the kit's images are " + SlotSizes();
   std::vector<std::string> named;
-  for (const KitSlot& slot : candidates) named.push_back(KitSlotName(slot) + " (" + Size(int(slot.Width), int(slot.Height)) + ")");
+  for (const KitSlot& slot : candidates)
+    named.push_back(KitSlotName(slot) + " (" + Size(int(slot.Width), int(slot.Height)) + ")");
   return size + ", not the size of " + Listed(named, " or ");
 }
 
@@ -64,8 +65,8 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
   std::error_code error;
   const std::filesystem::path dir = FileSystemPath(folder);
   if (!std::filesystem::is_directory(dir, error)) {
-    Fail(console, folder, std::string("Not imported: ") +
-                              (std::filesystem::exists(dir, error) ? "it is not a folder." : "there is no such folder."));
+    const bool exists = std::filesystem::exists(dir, error);
+    Fail(console, folder, std::string("Not imported: ") + (exists ? "it is not a folder." : "there is no such folder."));
     return false;
   }
   std::vector<std::string> found;

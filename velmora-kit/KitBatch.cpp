@@ -130,7 +130,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-  const KitWriteReport written{report.Result, true, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
+  const KitWriteReport written{report.Result, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
   if (!SayKitWrite(name, written, report.Described, write.DryRun, {"Not exported", "export"}, console)) return false;
   // The other images keep their pixels, which now show other colours.
   if (!report.Recoloured.empty())
@@ -142,7 +142,10 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
 
 bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console) {
   Told told;
-  return EachKit(kits, {request.Write.DryRun ? "checked (nothing written)" : "exported", "Not exported: the command was stopped."}, console,
+  return EachKit(kits,
+                 {request.Write.DryRun ? "checked (nothing written)" : "exported",
+                  "Not exported: the command was stopped."},
+                 console,
                  [&](const QString& kit) { return ExportKit(request, FileBytes(kit), told, console); });
 }
 

@@ -102,7 +102,8 @@ std::string EntriesNamed(const std::vector<EntryColour>& entries) {
 // palette --set and --entry: the kit range written into each kit.
 int RunSet(const Command& command, const QCommandLineParser& parser, Console& console) {
   if (parser.isSet("output") || parser.isSet("format"))
-    return UsageError(command, "--set and --entry write into the kits: -o and --format go with a palette file", console);
+    return UsageError(command, "--set and --entry write into the kits: -o and --format go with a palette file",
+                      console);
   const auto entries = Entries(parser, command, console);
   if (!entries) return ExitUsage;
   const auto order = KitWriteOrderOf(parser, command, console);
@@ -127,7 +128,8 @@ int RunSet(const Command& command, const QCommandLineParser& parser, Console& co
                 [&](const KitFile&, std::vector<std::uint8_t>& result, std::vector<KitRange>& writes) {
                   const std::vector<std::uint8_t> found = result;
                   if (fromFile) writes.push_back(KitRangeWrite(found, range));
-                  for (const EntryColour& entry : *entries) writes.push_back(KitRangeWrite(found, {entry.Colour}, entry.Entry));
+                  for (const EntryColour& entry : *entries)
+                    writes.push_back(KitRangeWrite(found, {entry.Colour}, entry.Entry));
                   for (const KitRange& write : writes) ApplyKitRange(result, write);
                   return Done();
                 });

@@ -71,7 +71,6 @@ TEST(WriteIntoKit, WritesAndKeepsNothingWhenTheWritesCannotBeWorkedOut) {
                      return Refused("the picture cannot be used");
                    });
   EXPECT_FALSE(report.Result);
-  EXPECT_FALSE(report.Prepared);
   EXPECT_EQ(report.Result.Reason, "the picture cannot be used");
   EXPECT_EQ(ReadBytes(kit), before);
   EXPECT_EQ(FilesIn(dir.Path()), files);

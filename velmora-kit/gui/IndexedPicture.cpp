@@ -30,7 +30,8 @@ kitcli::PictureRead ReadIndexedPicture(const std::vector<std::uint8_t>& bytes, c
   }
   picture = IndexedPicture{image.width(), image.height(), {}, {}};
   for (const QRgb colour : image.colorTable())
-    picture.Colours.push_back({std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0});
+    picture.Colours.push_back(
+        {std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0});
   picture.Values.reserve(std::size_t(image.width()) * std::size_t(image.height()));
   for (int y = 0; y < image.height(); ++y)
     picture.Values.insert(picture.Values.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
