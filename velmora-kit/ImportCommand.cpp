@@ -178,10 +178,11 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
           if (!HasKitPalette(import.Picture, found))
             Say(console, import.File + ": its colour table is not the kit's palette: its colours are matched to the "
                                        "kit range");
-          writes.push_back(ImportRange(import.Picture, slot, found));
+          const KitRange levelZero = ImportRange(import.Picture, slot, found);
+          writes.push_back(levelZero);
           written.push_back(KitSlotName(slot));
           if (!levels) continue;
-          for (KitRange& level : SmallerLevels(writes.back(), slot, found)) writes.push_back(std::move(level));
+          for (KitRange& level : SmallerLevels(levelZero, slot, found)) writes.push_back(std::move(level));
           for (const KitSlot& smaller : KitSlots(slot.Type))
             if (smaller.Level != 0) written.push_back(KitSlotName(smaller));
         }
