@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/FshDirectory.h"
-#include "kit/KitCommit.h"
+#include "kit/KitWrite.h"
 
 std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
   std::vector<ExportStep> steps;
@@ -27,6 +26,17 @@ std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const
     if (usesRange) recoloured.push_back(KitImageType(t));
   }
   return recoloured;
+}
+
+std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& recoloured, bool notMade) {
+  std::string images;
+  for (std::size_t i = 0; i < recoloured.size(); ++i)
+    images += std::string(i == 0 ? "" : i + 1 == recoloured.size() ? " and " : ", ") + "the " +
+              std::string(KitImageNames[std::size_t(recoloured[i])]);
+  const bool one = recoloured.size() == 1;
+  return "the " + std::string(KitImageNames[std::size_t(own)]) + "'s own colours " +
+         (notMade ? "would also change" : "also change") + " how " + images + (one ? " looks: its" : " look: their") +
+         " pixels use the kit range";
 }
 
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
@@ -54,36 +64,31 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
 KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& order, const PictureLoader& load) {
   KitExportReport report;
   report.Subject = name;
-  KitFile kit;
-  const Outcome opened = OpenKit(name, KitAccess::Export, kit, order.Wait);
-  report.Notice = kit.Notice;
-  if (!opened) {
-    report.Result = {opened.Kind, KitRefusalText(name, opened.Reason)};
-    return report;
-  }
-  if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !order.Force) {
-    report.Misplaced = misplaced;
-    report.Result = Refused("Not exported: " + MisplacedText(*misplaced) + ".");
-    return report;
-  }
-  report.Recoloured = ImagesRecolouredBy(order.Request, kit.Bytes);
-
-  std::vector<std::uint8_t> result = kit.Bytes;
-  const PreparedSteps prepared = PrepareExportSteps(order.Request, result, load);
-  if (!prepared.Result) {
-    report.PictureRefused = true;
-    report.Subject = prepared.Subject;
-    report.Result = prepared.Result;
-    return report;
-  }
-  report.Described = prepared.Described;
-  report.ChangedBytes = ChangedBytes(kit.Bytes, result);
-  // A kit that already holds what the export would write is left untouched.
-  if (order.DryRun || report.ChangedBytes == 0) return report;
-  report.Result = CommitKitWrites(kit, prepared.Writes, result);
+  const KitWriteReport written = WriteIntoKit(
+      name, {order.Force, order.DryRun, order.Wait, order.Backup},
+      [&](const KitFile& kit, std::vector<std::uint8_t>& result, std::vector<KitRange>& writes) {
+        report.Recoloured = ImagesRecolouredBy(order.Request, kit.Bytes);
+        PreparedSteps prepared = PrepareExportSteps(order.Request, result, load);
+        if (!prepared.Result) {
+          report.PictureRefused = true;
+          report.Subject = prepared.Subject;
+          return prepared.Result;
+        }
+        // Colours that stay as they were recolour nothing.
+        const auto palette = [](const std::vector<std::uint8_t>& bytes) {
+          return std::vector<std::uint8_t>(bytes.begin() + KitPaletteOffset,
+                                           bytes.begin() + KitPaletteOffset + KitPaletteBytes);
+        };
+        if (palette(result) == palette(kit.Bytes)) report.Recoloured.clear();
+        report.Described = prepared.Described;
+        writes = std::move(prepared.Writes);
+        return Done();
+      });
+  report.Notice = written.Notice;
+  report.Misplaced = written.Misplaced;
+  report.ChangedBytes = written.ChangedBytes;
+  report.Backup = written.BackupName;
+  report.Result = written.Result;
+  if (written.Misplaced) report.Result = Refused("Not exported: " + written.Result.Reason + ".");
   return report;
-}
-
-std::string MisplacedText(const KitSlot& slot) {
-  return "the file's directory does not put " + KitSlotName(slot) + " where the fixed layout expects it";
 }

@@ -15,6 +15,7 @@
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
 #include "kit/KitFile.h"
+#include "kit/KitWrite.h"
 #include "platform/Graphics.h"
 #include "platform/Outcome.h"
 
@@ -48,20 +49,25 @@ struct PreparedSteps {
 // image whose pixels use the kit range: those of them that the request does not export, in
 // the kit as the export found it.
 std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit);
+// What a front end says of them: "the front's own colours also change how the back and the
+// sleeve look: their pixels use the kit range" ("would also change" for an export not made).
+std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& recoloured, bool notMade = false);
 
 // Runs every step of the request on kit, the kit's bytes, which end as the steps leave
 // them; stops at the first picture that cannot be loaded or exported.
 PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
                                  const PictureLoader& load);
 
-// One kit's whole export, as every front end runs it: the kit opened and locked, a stopped
-// export put back first, the directory checked against the fixed layout, the steps, and the
-// all-or-nothing write, which a kit that would not change (ChangedBytes 0) does without.
+// One kit's whole export, as every front end runs it (WriteIntoKit): the kit opened and
+// locked, a stopped export put back first, the directory checked against the fixed layout,
+// the steps, a backup when asked, and the all-or-nothing write, which a kit that would not
+// change (ChangedBytes 0) does without.
 struct KitExportOrder {
   ExportRequest Request;
   bool Force = false;   // export into a kit whose directory disagrees with the fixed layout
   bool DryRun = false;  // work out the writes and write nothing
   KitLockWait Wait{};
+  std::optional<KitBackupStyle> Backup;  // the kit as stored, kept before it is written
 };
 
 struct KitExportReport {
@@ -73,10 +79,7 @@ struct KitExportReport {
   std::string Described;        // what is written ("palette and front (3 levels)")
   std::int64_t ChangedBytes = 0;  // of the kit as it was
   std::vector<KitImageType> Recoloured;  // images of the kit an own palette recolours
+  std::string Backup;                    // the backup written (or that a dry run would write)
 };
 
 KitExportReport ExportIntoKit(const std::string& kit, const KitExportOrder& order, const PictureLoader& load);
-
-// Why a kit whose directory puts slot elsewhere is not exported without being told to:
-// "the file's directory does not put front-100x100 where the fixed layout expects it".
-std::string MisplacedText(const KitSlot& slot);

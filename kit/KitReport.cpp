@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-KitReport InspectKit(const std::vector<std::uint8_t>& kit, std::string problem) {
+KitReport InspectKit(const std::vector<std::uint8_t>& kit, std::string problem,
+                     std::optional<KitCompression> compressed) {
   KitReport report;
   report.Size = std::int64_t(kit.size());
+  report.Compressed = compressed;
   report.Problem = std::move(problem);
   report.Directory = ReadFshDirectory(kit);
   report.Misplaced = FirstMisplacedSlot(report.Directory);
@@ -19,6 +21,10 @@ KitReport InspectKit(const std::vector<std::uint8_t>& kit, std::string problem) 
                                 }));
   }
   return report;
+}
+
+std::int64_t StoredSize(const KitReport& report) {
+  return report.Compressed ? report.Compressed->StoredSize : report.Size;
 }
 
 std::string HexColour(const RGBQUAD& colour) {

@@ -104,7 +104,8 @@ Outcome KitRangeColours(const std::vector<RGBQUAD>& colours, std::vector<RGBQUAD
     range = colours;
     return Done();
   }
-  return Refused("it holds " + std::to_string(colours.size()) + " colours; a kit palette takes " +
+  return Refused("it holds " + std::to_string(colours.size()) + (colours.size() == 1 ? " colour" : " colours") +
+                 "; a kit palette takes " +
                  std::to_string(PaletteEntries) + " (entries " + std::to_string(KitRangeStart) + " to " +
                  std::to_string(PaletteEntries - 1) + " are used) or the kit range's " + std::to_string(KitRangeEntries));
 }

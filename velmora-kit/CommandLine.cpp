@@ -13,12 +13,45 @@ namespace kitcli {
 
 namespace {
 
-QCommandLineOption ParserOption(const OptionEntry& option) {
+// Qt's parser has no options whose value is optional: such an option is a flag to it, and
+// "--name=VALUE" reaches it as the flag and VALUE for a hidden option of this name, which
+// no argument can spell, since an argument's option name ends at its first space.
+QString CarrierName(const OptionEntry& option) { return QString(option.Long) + " value"; }
+
+QList<QCommandLineOption> ParserOptions(const OptionEntry& option) {
   QStringList names;
   if (option.Short) names << option.Short;
   names << option.Long;
-  return option.Value ? QCommandLineOption(names, option.Description, option.Value)
-                      : QCommandLineOption(names, option.Description);
+  if (!option.Value) return {QCommandLineOption(names, option.Description)};
+  if (option.Rule != ValueRule::Optional) return {QCommandLineOption(names, option.Description, option.Value)};
+  QCommandLineOption carrier(CarrierName(option), option.Description, option.Value);
+  carrier.setFlags(QCommandLineOption::HiddenFromHelp);
+  return {QCommandLineOption(names, option.Description), carrier};
+}
+
+// The arguments with each "--name=VALUE" of an option whose value is optional handed over
+// as its flag and its hidden carrier.
+QStringList CarriedValues(const Command& command, const QStringList& arguments) {
+  QStringList handed;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == "--") {
+      handed << arguments.mid(i);
+      break;
+    }
+    bool carried = false;
+    for (const OptionEntry& option : command.Options) {
+      if (option.Rule != ValueRule::Optional) continue;
+      for (const QString& dashes : {QString("--"), QString("-")}) {
+        const QString lead = dashes + option.Long + "=";
+        if (carried || !argument.startsWith(lead)) continue;
+        handed << dashes + option.Long << "--" + CarrierName(option) << argument.mid(lead.size());
+        carried = true;
+      }
+    }
+    if (!carried) handed << argument;
+  }
+  return handed;
 }
 
 const OptionEntry* Find(const Command& command, const char* name) {
@@ -111,9 +144,9 @@ std::optional<int> ParseCommand(QCommandLineParser& parser, const Command& comma
                                 Console& console) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-  for (const OptionEntry& option : command.Options) parser.addOption(ParserOption(option));
-  for (const OptionEntry& option : CommonOptions()) parser.addOption(ParserOption(option));
-  QStringList withProgram = arguments;
+  for (const OptionEntry& option : command.Options) parser.addOptions(ParserOptions(option));
+  for (const OptionEntry& option : CommonOptions()) parser.addOptions(ParserOptions(option));
+  QStringList withProgram = CarriedValues(command, arguments);
   withProgram.prepend(ProgramName);
   if (!parser.parse(withProgram)) {
     if (!parser.unknownOptionNames().isEmpty())
@@ -129,9 +162,11 @@ std::optional<int> ParseCommand(QCommandLineParser& parser, const Command& comma
   console.verbosity = parser.isSet("quiet")     ? Verbosity::Quiet
                       : parser.isSet("verbose") ? Verbosity::Verbose
                                                 : Verbosity::Normal;
-  for (const OptionEntry& option : command.Options)
-    if (option.Value && parser.values(option.Long).size() > 1)
+  for (const OptionEntry& option : command.Options) {
+    const QString values = option.Rule == ValueRule::Optional ? CarrierName(option) : QString(option.Long);
+    if (option.Value && option.Rule != ValueRule::Repeatable && parser.values(values).size() > 1)
       return UsageError(command, OptionShown(option) + " is given more than once", console);
+  }
   return std::nullopt;
 }
 
@@ -139,7 +174,9 @@ std::optional<QString> Choice(const QCommandLineParser& parser, const Command& c
                               Console& console) {
   const OptionEntry* known = Find(command, option);
   if (!parser.isSet(option)) return QString();
-  const QString value = parser.value(option);
+  if (known->Rule == ValueRule::Optional && !parser.isSet(CarrierName(*known)))
+    return QString::fromStdString(known->Choices.front());
+  const QString value = parser.value(known->Rule == ValueRule::Optional ? CarrierName(*known) : QString(option));
   std::string choices;
   for (const std::string& choice : known->Choices) {
     if (value == QString::fromStdString(choice)) return value;

@@ -62,13 +62,21 @@ int Status(const Console& console);
 // What an option's value is, for the completion.
 enum class ValueKind { None, Word, File, Folder, Number };
 
+// How an option with a value takes it.
+enum class ValueRule {
+  Once,        // --name VALUE or --name=VALUE, no more than once
+  Repeatable,  // as often as needed, the values kept in order
+  Optional,    // --name alone or --name=VALUE, as GNU tools take an optional value
+};
+
 struct OptionEntry {
   const char* Short;  // "o", or null
   const char* Long;   // "output"
   const char* Value;  // "DIR"; null for an option without a value
   const char* Description;
   ValueKind Kind = ValueKind::None;
-  std::vector<std::string> Choices = {};  // the words a Word takes
+  std::vector<std::string> Choices = {};  // the words a Word takes; an Optional one's first when alone
+  ValueRule Rule = ValueRule::Once;
 };
 
 struct Command;
@@ -99,8 +107,8 @@ std::optional<int> ParseCommand(QCommandLineParser& parser, const Command& comma
 // Prints "velmora-kit NAME: text" and the command's usage on standard error.
 int UsageError(const Command& command, const std::string& text, Console& console);
 
-// The value of option, which must be one of its choices: empty when not given, none after
-// a usage error.
+// The value of option, which must be one of its choices: empty when not given (an Optional
+// one given alone takes its first choice), none after a usage error.
 std::optional<QString> Choice(const QCommandLineParser& parser, const Command& command, const char* option,
                               Console& console);
 

@@ -13,6 +13,7 @@ const Command& ExtractCommand();
 const Command& PaletteCommand();
 const Command& ShowCommand();
 const Command& ExportCommand();
+const Command& ImportCommand();
 
 // In the order the program's help lists them.
 const std::vector<const Command*>& CommandTable();

@@ -6,6 +6,7 @@
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/FileNames.h"
 #include "velmora-kit/KitBatch.h"
+#include "velmora-kit/KitWriting.h"
 #include "velmora-kit/Watch.h"
 
 namespace kitcli {
@@ -38,8 +39,9 @@ int RunExport(const Command& command, const QCommandLineParser& parser, Console&
   if (*reduction == ReduceQuantise) request.Steps.Choices.Reduction = OwnReduction::Quantise;
   request.Steps.Choices.Dither = parser.isSet("dither");
   request.Convert = parser.isSet("convert");
-  request.DryRun = parser.isSet("dry-run");
-  request.Force = parser.isSet("force");
+  const auto write = KitWriteOrderOf(parser, command, console);
+  if (!write) return ExitUsage;
+  request.Write = *write;
 
   if (parser.isSet("watch"))
     WatchAndExport(request, *kits, console);
@@ -54,7 +56,7 @@ const Command& ExportCommand() {
   static const Command command = {
       "export",
       "[--front PICTURE] [--back PICTURE] [--sleeve PICTURE] [--palette kit|front|back|sleeve] [--convert] "
-      "[--reduce merge|quantise] [--dither] [--dry-run] [--force] [--watch] KIT...",
+      "[--reduce merge|quantise] [--dither] [--dry-run] [--force] [--backup[=simple|numbered]] [--watch] KIT...",
       "put pictures into kit files, as the window does",
       "Does for each KIT what the window does for the same pictures and choices, byte for byte. --palette kit "
       "(the default) matches every picture to the kit's own colours (\"Existing FSH Palette\"). --palette front "
@@ -64,7 +66,10 @@ const Command& ExportCommand() {
       "diffuses its colours over the ones it gets.\n\n"
       "Each kit ends either completely written or as it was; a refused kit is left as it was and the others are "
       "still exported. A kit that already holds what the export would write is not written. A PICTURE must be "
-      "an 8-bit uncompressed BMP unless --convert is given.",
+      "an 8-bit uncompressed BMP unless --convert is given.\n\n"
+      "A picture's own colours recolour the kit's other images too, which keep their pixels: a line on standard "
+      "error names those of them, not exported with it, whose pixels use the kit range. With --backup, the kit as "
+      "it was is first kept as KIT~ (or KIT.~1~, KIT.~2~, ... with --backup=numbered).",
       {{nullptr, "front", "PICTURE", "the picture for the front", ValueKind::File},
        {nullptr, "back", "PICTURE", "the picture for the back", ValueKind::File},
        {nullptr, "sleeve", "PICTURE", "the picture for the sleeves", ValueKind::File},
@@ -76,6 +81,7 @@ const Command& ExportCommand() {
        {nullptr, "dither", nullptr, "diffuse each picture's colours over the colours it gets"},
        {nullptr, "dry-run", nullptr, "say what would be written, and write nothing"},
        {nullptr, "force", nullptr, "export into a kit whose directory disagrees with the fixed layout"},
+       BackupOption(),
        {nullptr, "watch", nullptr, "export again each time a picture has been saved, until Ctrl+C"}},
       RunExport};
   return command;

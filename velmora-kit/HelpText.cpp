@@ -32,7 +32,8 @@ std::vector<std::string> Words(const std::string& text) {
 std::string OptionNames(const OptionEntry& option) {
   std::string names = option.Short ? std::string("-") + option.Short + ", " : std::string();
   names += std::string("--") + option.Long;
-  if (option.Value) names += std::string(" ") + option.Value;
+  if (option.Value) names += option.Rule == ValueRule::Optional ? std::string("[=") + option.Value + "]"
+                                                               : std::string(" ") + option.Value;
   return names;
 }
 

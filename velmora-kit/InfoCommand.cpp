@@ -98,6 +98,7 @@ QJsonObject ToJson(const QString& name, const KitReport* report, const std::vect
                      {"needs_force", usability.needsForce},
                      {"problem", usability.problem.empty() ? QJsonValue() : QJsonValue(ArgumentText(usability.problem))},
                      {"size", QJsonValue()},
+                     {"compressed", QJsonValue()},
                      {"signature", QJsonValue()},
                      {"stated_size", QJsonValue()},
                      {"stated_entries", QJsonValue()},
@@ -109,7 +110,11 @@ QJsonObject ToJson(const QString& name, const KitReport* report, const std::vect
                      {"outside_kit_range", QJsonValue()}};
   if (!report) return object;
   const Held held = WhatTheFileHolds(*report, bytes);
-  object["size"] = qint64(report->Size);
+  object["size"] = qint64(StoredSize(*report));
+  if (report->Compressed)
+    object["compressed"] = QJsonObject{{"form", CompressionName},
+                                       {"flags", int(report->Compressed->Form.Flags)},
+                                       {"unpacked", qint64(report->Size)}};
   object["signature"] = Text(held.signature);
   object["stated_size"] = Number(held.statedSize);
   object["stated_entries"] = Number(held.statedCount);
@@ -159,7 +164,9 @@ void PrintText(const std::string& file, const KitReport& report, const std::vect
           : usability.needsForce ? "usable only with --force: " + MisplacedText(*usability.misplaced)
                                  : std::string("usable"))
       << "\n";
-  out << "  size: " << report.Size << " bytes\n";
+  out << "  size: " << StoredSize(report) << " bytes";
+  if (report.Compressed) out << ", " << CompressionName << "-compressed, " << report.Size << " bytes unpacked";
+  out << "\n";
   const FshDirectory& d = report.Directory;
   std::string directory;
   const auto part = [&](const std::string& text) { directory += (directory.empty() ? "" : ", ") + text; };
@@ -222,7 +229,10 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
       return false;
     }
     const Outcome usable = name == "-" ? CheckKitBytes(kit.Bytes) : CheckKitFile(file);
-    const KitReport report = InspectKit(kit.Bytes, usable ? std::string() : usable.Reason);
+    const KitReport report =
+        InspectKit(kit.Bytes, usable ? std::string() : usable.Reason,
+                   kit.Packed ? std::optional<KitCompression>({*kit.Packed, std::int64_t(kit.Stored.size())})
+                              : std::nullopt);
     if (json)
       reports.append(ToJson(name, &report, kit.Bytes, UsabilityOf(report)));
     else
@@ -238,7 +248,8 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
 const Command& InfoCommand() {
   static const Command command = {
       "info", "[--json] KIT...", "look inside kit files",
-      "For each kit file: whether an export can use it (or why not), its size, its FSH directory as the file "
+      "For each kit file: whether an export can use it (or why not), its size (and the kit's, unpacked, when the "
+      "file is QFS-compressed), its FSH directory as the file "
       "states it, whether the nine images stand where the fixed layout expects them, the 64 colours of the kit "
       "range (entries 192 to 255), and how many pixels of each image hold a colour outside that range. Only what "
       "the file holds is reported. The files are only read.\n\n"

@@ -16,6 +16,7 @@
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"
 #include "velmora-kit/GuiModule.h"
+#include "velmora-kit/KitWriting.h"
 
 namespace kitcli {
 
@@ -111,12 +112,8 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
 }
 
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  const KitExportOrder order{request.Steps, request.Force, request.DryRun,
-                             {KitLockWaitMilliseconds, [&](const std::string& holder) {
-                                Tell(console, name + ": waiting for " +
-                                                  (holder.empty() ? std::string("another program") : holder) +
-                                                  " to finish with it");
-                              }}};
+  const KitWriteOrder write = OrderFor(name, request.Write, console);
+  const KitExportOrder order{request.Steps, write.Force, write.DryRun, write.Wait, write.Backup};
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
   const KitExportReport report =
@@ -126,31 +123,18 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
         pictureSaid = pictureSaid || !loaded;
         return loaded;
       });
-  if (!report.Notice.empty()) Tell(console, report.Notice);
   if (report.PictureRefused) {
+    if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-  if (report.Misplaced) {
-    Fail(console, name, "Not exported: " + MisplacedText(*report.Misplaced) +
-                            " (see velmora-kit info); give --force to export into it all the same.");
-    return false;
-  }
-  if (!report.Result) {
-    Fail(console, name, report.Result.Reason);
-    return false;
-  }
-  if (request.DryRun) {
-    Say(console, name + ": would write " + report.Described + "; " + std::to_string(report.ChangedBytes) +
-                     " bytes of the file would change");
-  } else if (report.ChangedBytes == 0) {
-    Say(console, name + ": nothing written: it already holds " + report.Described + " as given");
-  } else {
-    Note(console, name, std::to_string(report.ChangedBytes) + " bytes changed, put on the disk and read back");
-    Say(console, name + ": wrote " + report.Described);
-  }
+  const KitWriteReport written{report.Result, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
+  if (!SayKitWrite(name, written, report.Described, write.DryRun, {"Not exported", "export"}, console)) return false;
+  // The other images keep their pixels, which now show other colours.
+  if (!report.Recoloured.empty())
+    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, write.DryRun));
   return true;
 }
 
@@ -158,7 +142,10 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
 
 bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console) {
   Told told;
-  return EachKit(kits, {request.DryRun ? "checked (nothing written)" : "exported", "Not exported: the command was stopped."}, console,
+  return EachKit(kits,
+                 {request.Write.DryRun ? "checked (nothing written)" : "exported",
+                  "Not exported: the command was stopped."},
+                 console,
                  [&](const QString& kit) { return ExportKit(request, FileBytes(kit), told, console); });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/ExportSteps.h"
+#include "kit/KitWrite.h"
 #include "velmora-kit/CommandLine.h"
 
 namespace kitcli {
@@ -14,8 +15,7 @@ namespace kitcli {
 struct ExportOptions {
   ExportRequest Steps;  // the pictures (their names' bytes), and whose colours the kit takes
   bool Convert = false;
-  bool DryRun = false;
-  bool Force = false;  // export into a kit whose directory disagrees
+  KitWriteOrder Write;  // --dry-run, --force, --backup
 };
 
 // Exports into each kit in turn, a line for each on standard output, refusals on standard

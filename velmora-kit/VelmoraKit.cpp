@@ -63,8 +63,8 @@ int Dispatch(const QStringList& arguments, Console& console) {
 }  // namespace
 
 const std::vector<const Command*>& CommandTable() {
-  static const std::vector<const Command*> table = {&InfoCommand(), &ExtractCommand(), &PaletteCommand(),
-                                                        &ShowCommand(), &ExportCommand()};
+  static const std::vector<const Command*> table = {&InfoCommand(),  &ExtractCommand(), &PaletteCommand(),
+                                                        &ShowCommand(), &ExportCommand(),  &ImportCommand()};
   return table;
 }
 
@@ -82,8 +82,8 @@ std::string ProgramUsage() {
 void PrintProgramHelp(std::ostream& out) {
   out << ProgramUsage() << "\n\n";
   for (const std::string& line :
-       Fill("Looks inside Velmora's kit files (FSH), takes their pictures out, and exports pictures into them as "
-            "the window does.",
+       Fill("Looks inside Velmora's kit files (FSH), takes their pictures out and puts them back, and exports "
+            "pictures into them as the window does.",
             HelpWidth, 0, 0))
     out << line << "\n";
   out << "\nCommands:\n";

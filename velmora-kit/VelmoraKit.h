@@ -1,6 +1,6 @@
 #pragma once
-// velmora-kit: look inside kits, take their pictures out and export in batches, on the
-// window's own steps.
+// velmora-kit: look inside kits, take their pictures out and put them back, and export in
+// batches, on the window's own steps.
 
 #include <QStringList>
 

@@ -50,7 +50,9 @@ if(NOT EXISTS "${completion}")
   message(FATAL_ERROR "the bash completion is not installed:\n${log}")
 endif()
 # The words completed: a command, an option's choices, a command's options.
-foreach(check "ex|1|extract export" "extract --format |3|bmp png" "info --j|2|--json" "export --palette f|3|front")
+foreach(check "ex|1|extract export" "extract --format |3|bmp png" "info --j|2|--json" "export --palette f|3|front"
+              "import --backup = |4|simple numbered" "import --backup = n|4|numbered" "import --lev|2|--level --levels"
+              "extract --format = p|4|png")
   string(REPLACE "|" ";" parts "${check}")
   list(GET parts 0 words)
   list(GET parts 1 index)

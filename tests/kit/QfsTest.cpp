@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "kit/Fsh.h"
+#include "tests/support/QfsOracle.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport;
@@ -158,28 +156,6 @@ std::vector<HandMade> CommandsAtTheirLimits() {
       {"no stop command after the last byte", {0xE0, 1, 2, 3, 4}, {1, 2, 3, 4}},
       {"bytes after the stop command", {0xFD, 9, 0xAA, 0xBB}, {9}},
   };
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs the independent implementation on pairs of files (input, output). Returns an empty
-// string when it did every pair, else what went wrong. A missing node or package fails:
-// scripts/install-deps.sh installs both.
-std::string RunOracle(const TempDir& dir, const std::string& verb,
-                      const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& files) {
-  const auto errors = dir / "oracle-errors.txt";
-  std::string command = Quoted(VELMORA_NODE) + " " + Quoted(VELMORA_QFS_ORACLE) + " " + verb;
-  for (const auto& [in, out] : files) command += " " + Quoted(in.string()) + " " + Quoted(out.string());
-  command += " 2>" + Quoted(errors.string());
-  const int status = std::system(command.c_str());
-  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  const Bytes said = std::filesystem::exists(errors) ? ReadBytes(errors) : Bytes{};
-  return "node " VELMORA_NODE " on " VELMORA_QFS_ORACLE " failed (bash scripts/install-deps.sh "
-         "installs node and the package): " + std::string(said.begin(), said.end());
 }
 
 }  // namespace
@@ -404,7 +380,7 @@ TEST(QfsOracle, UnpacksWhatWePack) {
     WriteBytes(dir / ("ours-" + std::to_string(i) + ".qfs"), packed);
     files.emplace_back(dir / ("ours-" + std::to_string(i) + ".qfs"), dir / ("back-" + std::to_string(i)));
   }
-  ASSERT_EQ(RunOracle(dir, "unpack", files), "");
+  ASSERT_EQ(RunQfsOracle(dir, "unpack", files), "");
   for (std::size_t i = 0; i < Inputs().size(); ++i)
     EXPECT_TRUE(ReadBytes(files[i].second) == Inputs()[i].Data) << Inputs()[i].Name;
 }
@@ -416,7 +392,7 @@ TEST(QfsOracle, PacksWhatWeUnpack) {
     WriteBytes(dir / ("in-" + std::to_string(i)), Inputs()[i].Data);
     files.emplace_back(dir / ("in-" + std::to_string(i)), dir / ("theirs-" + std::to_string(i) + ".qfs"));
   }
-  ASSERT_EQ(RunOracle(dir, "pack", files), "");
+  ASSERT_EQ(RunQfsOracle(dir, "pack", files), "");
   for (std::size_t i = 0; i < Inputs().size(); ++i) {
     SCOPED_TRACE(Inputs()[i].Name);
     const Bytes theirs = ReadBytes(files[i].second);
@@ -442,7 +418,7 @@ TEST(QfsOracle, ReadsTheHandMadeStreamsAlike) {
                Stream(std::uint32_t(cases[i].Expected.size()), cases[i].Commands));
     files.emplace_back(dir / ("hand-" + std::to_string(i) + ".qfs"), dir / ("out-" + std::to_string(i)));
   }
-  ASSERT_EQ(RunOracle(dir, "unpack", files), "");
+  ASSERT_EQ(RunQfsOracle(dir, "unpack", files), "");
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_TRUE(ReadBytes(files[i].second) == cases[i].Expected) << cases[i].Name;
 }

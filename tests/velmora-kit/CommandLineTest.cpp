@@ -27,6 +27,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
       {{"palette", "--help"}, "usage: velmora-kit palette "},
       {{"show", "--help"}, "usage: velmora-kit show "},
       {{"export", "--help"}, "usage: velmora-kit export "},
+      {{"import", "--help"}, "usage: velmora-kit import "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -99,6 +100,9 @@ TEST(CommandLine, MistakesAreUsageErrorsAndTouchNothing) {
       {"export with two palette sources", "export",
        {"export", "--front", picture, "--palette", "kit", "--palette", "front", kit}},
       {"export into standard input", "export", {"export", "--front", picture, "-"}},
+      {"export with an unknown backup style", "export", {"export", "--front", picture, "--backup=daily", kit}},
+      {"export with two backup styles", "export",
+       {"export", "--front", picture, "--backup=simple", "--backup=numbered", kit}},
       {"info quiet and verbose at once", "info", {"info", "-q", "-v", kit}},
   };
   for (const Case& c : cases) {
@@ -122,6 +126,8 @@ TEST(CommandLine, UnknownOptionsAndCommandsAreNamedAsTyped) {
       {{"info", "--jsn", "kit.fsh"}, "velmora-kit info: unknown option '--jsn'; did you mean --json?"},
       {{"show", "--zom=2", "-o", "s.png", "kit.fsh"}, "velmora-kit show: unknown option '--zom'; did you mean --zoom?"},
       {{"export", "--frnot", "p.bmp", "kit.fsh"}, "velmora-kit export: unknown option '--frnot'; did you mean --front?"},
+      {{"import", "--bakup=numbered", "p.bmp", "kit.fsh"},
+       "velmora-kit import: unknown option '--bakup'; did you mean --backup?"},
       {{"extract", "--verbos", "kit.fsh"}, "velmora-kit extract: unknown option '--verbos'; did you mean --verbose?"},
       {{"inof", "kit.fsh"}, "velmora-kit: 'inof' is not a command. Did you mean 'info'? See 'velmora-kit --help'."},
       {{"exprot"}, "velmora-kit: 'exprot' is not a command. Did you mean 'export'? See 'velmora-kit --help'."},

@@ -161,7 +161,7 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
       const KitRun run = RunKit({"export", "--convert", "--" + name, c.picture.string(), "--palette",
                                  source == PaletteSource::BmpPalette ? name : "kit", kit.string()});
       EXPECT_EQ(run.status, 0) << Shown(run);
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(WithoutRecolourNotes(run.err), "");
       ExportInWindow(windowKit, {{converted, source, type}});
       EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
       if (own) {

@@ -53,6 +53,7 @@ protected:
     // The pictures are read through the same files; only the kits' operations count here.
     FileFaults faults(std::move(rule), [](const std::string& name) { return !name.ends_with(".bmp"); });
     KitRun run = RunKit(args);
+    run.err = WithoutRecolourNotes(run.err);
     if (seen) *seen = faults.seen;
     // The two kits' summary, checked on its own.
     const std::size_t last = run.err.size() < 2 ? std::string::npos : run.err.rfind('\n', run.err.size() - 2);

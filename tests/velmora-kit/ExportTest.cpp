@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Fsh.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/KitCliSupport.h"
 #include "tests/velmora-kit/WindowSide.h"
@@ -239,7 +240,7 @@ TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
 
   const KitRun forced = RunKit({"export", "--force", "--front", front, "--palette", "front", kit.string()});
   EXPECT_EQ(forced.status, 0) << Shown(forced);
-  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(WithoutRecolourNotes(forced.err), "");
   ExportInWindow(windowKit, {{Good("pal8.bmp"), PaletteSource::BmpPalette, KitImageType::Front}});
   EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
   EXPECT_NE(testsupport::ReadBytes(kit), bytes);
@@ -286,7 +287,7 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
       ASSERT_TRUE(dry.out.starts_with(converted)) << Shown(dry);
       dry.out.erase(0, converted.size());
     }
-    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(WithoutRecolourNotes(dry.err), "");
     std::smatch match;
     const std::regex line(std::regex_replace(kit.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
                           ": would write (.*); ([0-9]+) bytes of the file would change\n");
@@ -339,7 +340,7 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
   EXPECT_EQ(run.status, 1) << Shown(run);
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{first.string() + ": wrote palette and front (3 levels), back (3 levels)",
                                                      second.string() + ": wrote palette and front (3 levels), back (3 levels)"}));
-  EXPECT_EQ(Lines(run.err),
+  EXPECT_EQ(Lines(WithoutRecolourNotes(run.err)),
             (std::vector<std::string>{
                 missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
                 shortKit.string() + ": Cannot use " + shortKit.string() +
@@ -372,6 +373,54 @@ TEST_F(ExportOptions, SeveralKitsWithSomeRefused) {
                 missing.string() + ": Cannot use " + missing.string() + " as a kit file: the file does not exist.",
                 "0 kits exported, 2 refused"}));
   EXPECT_EQ(testsupport::ReadBytes(third), sample);
+}
+
+// A picture's own colours change the kit palette, and so the look of every image whose
+// pixels use the kit range: export names those it leaves, in one line on standard error.
+TEST_F(ExportOptions, SaysWhichImagesAnOwnPaletteRecoloursThatItLeaves) {
+  const std::string front = Good("pal8.bmp").string(), back = Good("pal8gs.bmp").string();
+  const std::string sleeve = Good("pal8w126.bmp").string();
+  auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+  auto belowRange = sample;  // the back's and the sleeve's pixels all below the kit range
+  for (const KitSlot& slot : KitLayout)
+    if (slot.Type != KitImageType::Front) std::fill_n(belowRange.begin() + slot.Offset, slot.Width * slot.Height, 7);
+  const std::string both = "their pixels use the kit range";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::uint8_t> kit;
+    std::string said;  // after the kit's name; empty for no line
+  };
+  const Case cases[] = {
+      {"the front's colours", {"--front", front, "--palette", "front"}, sample,
+       "the front's own colours also change how the back and the sleeve look: " + both},
+      {"a dry run", {"--dry-run", "--front", front, "--palette", "front"}, sample,
+       "the front's own colours would also change how the back and the sleeve look: " + both},
+      {"the back's colours with the front",
+       {"--front", front, "--back", back, "--palette", "back"},
+       sample,
+       "the back's own colours also change how the sleeve looks: its pixels use the kit range"},
+      {"every image", {"--front", front, "--back", back, "--sleeve", sleeve, "--palette", "sleeve"}, sample, ""},
+      {"the kit's colours", {"--front", front}, sample, ""},
+      {"images below the kit range", {"--front", front, "--palette", "front"}, belowRange, ""},
+      {"quiet", {"-q", "--front", front, "--palette", "front"}, sample, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto kit = dir / "recoloured.fsh";
+    testsupport::WriteBytes(kit, c.kit);
+    std::vector<std::string> args = {"export"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(kit.string());
+    const KitRun run = RunKit(args);
+    EXPECT_EQ(run.status, 0) << Shown(run);
+    EXPECT_EQ(run.err, c.said.empty() ? std::string() : kit.string() + ": " + c.said + "\n");
+  }
+  // Once the kit holds the colours, nothing is recoloured.
+  const auto kit = dir / "recoloured.fsh";
+  const KitRun again = RunKit({"export", "--front", front, "--palette", "front", kit.string()});
+  EXPECT_EQ(again.status, 0) << Shown(again);
+  EXPECT_EQ(again.err, "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/velmora-kit/RecolourNotes.h"
 
 namespace kittest {
 

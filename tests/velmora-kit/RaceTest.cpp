@@ -28,6 +28,7 @@
 #include "kit/Qfs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/RaceSupport.h"
+#include "tests/velmora-kit/RecolourNotes.h"
 
 namespace racetest {
 namespace {
@@ -38,6 +39,13 @@ using testsupport::Fixture;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
+
+// An export's own standard error, without its line about the images an own palette recolours,
+// which the tests of export check.
+Finished WithoutNotes(Finished run) {
+  run.err = kittest::WithoutRecolourNotes(run.err);
+  return run;
+}
 
 const char* const SampleKit = "kit/sample-kit.fsh";
 const char* const KitName = "kit.fsh";
@@ -68,7 +76,7 @@ Sequential RunOneAfterAnother(const std::vector<Options>& exports, const Bytes& 
     for (int i = 0; i < int(exports.size()); ++i) {
       if (std::find(prefix.begin(), prefix.end(), i) != prefix.end()) continue;
       WriteBytes(kit, s.after.at(prefix));
-      const Finished run = RunToEnd(Command("export", exports[std::size_t(i)], {kit}));
+      const Finished run = WithoutNotes(RunToEnd(Command("export", exports[std::size_t(i)], {kit})));
       EXPECT_TRUE(run.status == 0 && run.err.empty() && run.outLines.size() == 1) << Shown(run);
       if (run.outLines.empty()) continue;
       const auto wrote = WroteWhat(run.outLines[0].text, kit);
@@ -169,7 +177,8 @@ TEST_P(ExportRace, EndsAsTheExportsOneAfterAnotherInTheOrderTheyFinished) {
       WriteBytes(folders.back() / KitName, original);
       for (const Options& options : c.exports) launch.Add(Command("export", options, {folders.back() / KitName}));
     }
-    const std::vector<Finished> all = launch.Wait();
+    std::vector<Finished> all = launch.Wait();
+    for (Finished& run : all) run = WithoutNotes(run);
     for (std::size_t t = 0; t < folders.size(); ++t) {
       const std::vector<Finished> runs(all.begin() + std::ptrdiff_t(t * c.exports.size()),
                                        all.begin() + std::ptrdiff_t((t + 1) * c.exports.size()));
@@ -259,7 +268,7 @@ TEST(ReadersBesideWriters, TakeOutOnlyWholeKits) {
   for (const Options& options : writers)
     threads.emplace_back([&, options] {
       while (reading > 0) {
-        const Finished run = RunToEnd(Command("export", options, {kit}));
+        const Finished run = WithoutNotes(RunToEnd(Command("export", options, {kit})));
         bool waitedOnly = true;
         for (const std::string& line : Lines(run.err)) waitedOnly = waitedOnly && WaitedFor(line, kit);
         // An export that finds its own result there (the same writer twice in a row) says so.
@@ -358,7 +367,7 @@ TEST(AnotherProgramsWrite, StaysAndTheMessageSaysWhatTheKitHolds) {
     const int other = open(kit.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_EQ(pwrite(other, &theirs, 1, off_t(spot)), 1);
     close(other);
-    const Finished run = launch.Wait().front();
+    const Finished run = WithoutNotes(launch.Wait().front());
 
     Bytes final = ReadBytes(kit);
     const bool kept = final.size() == original.size() && final[spot] == theirs;

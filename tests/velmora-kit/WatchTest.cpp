@@ -68,7 +68,7 @@ TEST(Watch, ExportsOnEachSaveAndEndsAfterTheExportInProgress) {
   EXPECT_EQ(program.StopWith(SIGTERM), 0) << program.out << program.err;
   EXPECT_EQ(program.out, wrote + "Watching 1 picture; Ctrl+C ends.\n" + again + wrote + again + wrote +
                              "Stopped watching.\n");
-  EXPECT_EQ(program.err, "");
+  EXPECT_EQ(WithoutRecolourNotes(program.err), "");
   EXPECT_EQ(testsupport::ReadBytes(kit), expected[2]);
 }
 
@@ -137,7 +137,7 @@ TEST(Watch, APictureFilledInPiecesIsExportedOnceWhole) {
   StopWhenTheKitHolds stop(kit, expected);
   const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), "--palette", "front", kit.string()});
   EXPECT_EQ(run.status, 0) << Shown(run);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutRecolourNotes(run.err), "");
   EXPECT_EQ(run.out, kit.string() + ": wrote palette and front (3 levels)\nWatching 1 picture; Ctrl+C ends.\n" +
                          "front.bmp changed: exporting again\n" + kit.string() +
                          ": wrote palette and front (3 levels)\nStopped watching.\n");
@@ -266,7 +266,7 @@ TEST(Watch, AStopDuringARoundOverManyKits) {
   const int status = program.StopWith(SIGTERM);
 
   const std::vector<std::string> out = Lines(program.out.substr(program.out.find("exporting again\n") + 16));
-  std::vector<std::string> err = Lines(program.err);
+  std::vector<std::string> err = Lines(WithoutRecolourNotes(program.err));
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "Stopped watching.");
   const int written = int(out.size()) - 1;

@@ -36,7 +36,7 @@ protected:
     const auto windowKit = KitCopy(name + "-window.fsh");
     const KitRun run = RunKit(OneExport(step, kit));
     EXPECT_EQ(run.status, 0) << Shown(run);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutRecolourNotes(run.err), "");
     ExportInWindow(windowKit, {step});
     const auto bytes = testsupport::ReadBytes(kit);
     EXPECT_EQ(bytes, testsupport::ReadBytes(windowKit));
@@ -104,7 +104,7 @@ TEST_F(ExportEqualsTheWindows, ThreePicturesAsThreeExportsInOrder) {
     const KitRun run = RunKit({"export", "--sleeve", sleeve.string(), "--back", back.string(), "--front", front.string(),
                             "--palette", c.palette, kit.string()});
     EXPECT_EQ(run.status, 0) << Shown(run);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutRecolourNotes(run.err), "");
     ExportInWindow(windowKit, c.window);
     EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
   }

@@ -70,7 +70,7 @@ int wmain(int argc, wchar_t** argv) {
   KitExportOrder order{request, false, false, {KitLockWaitMilliseconds, [&](const std::string& holder) {
                           std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
                                        holder.empty() ? "another program" : holder.c_str());
-                        }}};
+                        }}, std::nullopt};
   const KitExportReport report =
       ExportIntoKit(name, order, [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
         return LoadPicture(picked, preview, file, PreviewUse::ForExport);
@@ -82,5 +82,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (!report.Result) return Fail(name, report.Result.Reason);
   std::printf("%s: wrote %s\n", name.c_str(), report.Described.c_str());
+  if (!report.Recoloured.empty())
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), RecolouredText(image, report.Recoloured).c_str());
   return ExitDone;
 }

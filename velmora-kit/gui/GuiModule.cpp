@@ -8,6 +8,7 @@
 #include "platform/gui/QtPictures.h"
 #include "velmora-kit/gui/GuiServices.h"
 #include "velmora-kit/gui/ConvertPicture.h"
+#include "velmora-kit/gui/IndexedPicture.h"
 #include "velmora-kit/gui/KitImages.h"
 
 namespace {
@@ -34,8 +35,9 @@ bool SheetPicture(const std::string& title, const std::vector<std::uint8_t>& kit
   return kitgui::PictureBytes(kitgui::DrawSheet(title, kit, zoom), format, picture, why);
 }
 
-const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt,          kitgui::ConvertPicture,
-                                      SlotPng,          SheetPicture,    kitgui::WritableFormats};
+const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt,
+                                      kitgui::ConvertPicture, SlotPng, SheetPicture,
+                                      kitgui::WritableFormats, kitgui::ReadIndexedPicture};
 
 }  // namespace
 

@@ -10,9 +10,17 @@
 #include <vector>
 
 #include "kit/Fsh.h"
+#include "kit/KitImport.h"
 #include "platform/Graphics.h"
 
 namespace kitcli {
+
+// What Qt's reader made of a picture's bytes.
+enum class PictureRead {
+  Indexed,     // a picture of a colour table, its values and table kept exactly
+  NotIndexed,  // a picture, but of colours rather than of a colour table
+  Unreadable,  // no picture Qt reads
+};
 
 struct GuiServices {
   // Makes the program's application a Qt Gui one, as drawing text needs; before any other.
@@ -34,6 +42,11 @@ struct GuiServices {
                        const std::string& format, std::vector<std::uint8_t>& picture, std::string& why);
   // The formats Qt writes, by their usual file extensions ("png", "jpg", ...).
   std::vector<std::string> (*SheetFormats)();
+  // Reads the bytes of a picture (the file name, for messages) by Qt's readers into its
+  // pixel values and colour table, as the file holds them; with the reason in the user's
+  // words when it is no picture of a colour table.
+  PictureRead (*ReadIndexedPicture)(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                    IndexedPicture& picture, std::string& why);
 };
 
 // The module's entry point, as the program looks it up.

@@ -20,7 +20,10 @@ std::string Bold(const std::string& text) { return "\\fB" + Roff(text) + "\\fR";
 std::string OptionNames(const OptionEntry& option) {
   std::string names = option.Short ? Bold(std::string("-") + option.Short) + ", " : std::string();
   names += Bold(std::string("--") + option.Long);
-  if (option.Value) names += " \\fI" + Roff(option.Value) + "\\fR";
+  if (option.Value && option.Rule == kitcli::ValueRule::Optional)
+    names += "[=\\fI" + Roff(option.Value) + "\\fR]";
+  else if (option.Value)
+    names += " \\fI" + Roff(option.Value) + "\\fR";
   return names;
 }
 
@@ -70,7 +73,8 @@ std::string KitManPage(const std::string& version) {
   out << ".B velmora\\-kit\n\\-\\-help | \\-\\-version | \\fIcommand\\fR \\-\\-help\n";
   out << ".SH DESCRIPTION\n";
   Paragraphs(out, "velmora-kit does from a terminal or a script what the window velmora does, and more: it looks "
-                  "inside kits, takes their pictures out, and exports into many kits at once. It runs on the "
+                  "inside kits, takes their pictures out and puts them back as edited, sets their colours, and "
+                  "exports into many kits at once. It runs on the "
                   "window's own steps, needs no display and never opens a window.\n\n"
                   "A KIT or an output given as - is standard input or standard output. File names are taken as "
                   "the system gives them; in what velmora-kit prints, control characters, bidirectional controls "
@@ -126,6 +130,12 @@ std::string KitCompletion() {
   out << "# bash completion for velmora-kit, made from its option tables\n"
       << "_velmora_kit() {\n"
       << "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} options\n"
+      // bash splits "--format=png" at the "=": a value after it completes as one after a space.
+      << "    if [[ $cur == = ]]; then\n"
+      << "        prev=$prev= cur=\n"
+      << "    elif [[ $prev == = ]]; then\n"
+      << "        prev=${COMP_WORDS[COMP_CWORD-2]}=\n"
+      << "    fi\n"
       << "    if (( COMP_CWORD == 1 )); then\n"
       << "        COMPREPLY=($(compgen -W '" << commands << "--help --version' -- \"$cur\"))\n"
       << "        return\n"
@@ -137,7 +147,9 @@ std::string KitCompletion() {
     std::string names;
     out << "    " << command->Name << ")\n        case $prev in\n";
     for (const OptionEntry& option : all) {
-      std::string forms = std::string("--") + option.Long;
+      const std::string name = std::string("--") + option.Long;
+      // An optional value comes only after "=".
+      std::string forms = option.Rule == kitcli::ValueRule::Optional ? name + "=" : name + "|" + name + "=";
       if (option.Short) forms = std::string("-") + option.Short + "|" + forms;
       names += (names.empty() ? "" : " ") + std::string(option.Short ? std::string("-") + option.Short + " " : "") +
                "--" + option.Long;

@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include <optional>
+
 #include "JsBytes.h"
 #include "StoredKit.h"
 #include "kit/FshDirectory.h"
@@ -19,15 +21,27 @@ val OrNull(const std::optional<T>& value) {
 }  // namespace
 
 val KitReportOf(const std::string& kitName, const val& kitBytes) {
-  const std::vector<std::uint8_t> kit = KitOfStored(kitBytes).Bytes;
-  const KitReport inspected = InspectKit(kit, CheckKitBytes(kit).Reason);
+  const StoredKit stored = KitOfStored(kitBytes);
+  const std::vector<std::uint8_t>& kit = stored.Bytes;
+  std::optional<KitCompression> compressed;
+  if (stored.Packed) compressed = KitCompression{*stored.Packed, std::int64_t(kitBytes["length"].as<double>())};
+  const KitReport inspected = InspectKit(kit, CheckKitBytes(kit).Reason, compressed);
   const FshDirectory& directory = inspected.Directory;
   const std::optional<KitSlot>& misplaced = inspected.Misplaced;
   val report = val::object();
   report.set("file", kitName);
   report.set("usable", inspected.Problem.empty());
   report.set("problem", inspected.Problem.empty() ? val::null() : val(inspected.Problem));
-  report.set("size", double(inspected.Size));
+  report.set("size", double(StoredSize(inspected)));
+  if (inspected.Compressed) {
+    val form = val::object();
+    form.set("form", std::string(CompressionName));
+    form.set("flags", int(inspected.Compressed->Form.Flags));
+    form.set("unpacked", double(inspected.Size));
+    report.set("compressed", form);
+  } else {
+    report.set("compressed", val::null());
+  }
   report.set("signature", directory.Signature);
   report.set("stated_size", double(directory.StatedSize));
   report.set("stated_entries", double(directory.StatedCount));

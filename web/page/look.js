@@ -23,7 +23,9 @@ var VelmoraLook = (() => {
   function showReport(report) {
     const facts = [
       ["Export", report.usable ? "usable" : `not usable: ${report.problem}`],
-      ["Size", `${report.size} bytes`],
+      ["Size", report.compressed
+        ? `${report.size} bytes, ${report.compressed.form}-compressed, ${report.compressed.unpacked} bytes unpacked`
+        : `${report.size} bytes`],
       ["Signature", report.signature],
       ["Stated size", report.stated_size],
       ["Stated entries", report.stated_entries],

@@ -67,7 +67,9 @@ describe("the report agrees with velmora-kit info --json", () => {
       );
       assert.deepEqual(facts, {
         Export: report.usable ? "usable" : `not usable: ${report.problem}`,
-        Size: `${report.size} bytes`,
+        Size: report.compressed
+          ? `${report.size} bytes, QFS-compressed, ${report.compressed.unpacked} bytes unpacked`
+          : `${report.size} bytes`,
         Signature: report.signature,
         "Stated size": String(report.stated_size),
         "Stated entries": String(report.stated_entries),

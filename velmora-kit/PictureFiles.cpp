@@ -1,0 +1,89 @@
+#include "velmora-kit/PictureFiles.h"
+
+#include <vector>
+
+#include "image/GBitmap.h"
+#include "platform/FileStream.h"
+#include "platform/Graphics.h"
+#include "platform/Stream.h"
+#include "velmora-kit/GuiModule.h"
+
+namespace kitcli {
+
+namespace {
+
+constexpr const char* ConvertAdvice = "give --convert to match its colours to the kit range";
+
+bool Whole(const IndexedPicture& picture) {
+  return picture.Width > 0 && picture.Height > 0 &&
+         picture.Values.size() == std::size_t(picture.Width) * std::size_t(picture.Height);
+}
+
+bool Damaged(const std::string& file, Console& console) {
+  Fail(console, file, "Cannot load " + file + ": the file is damaged (it holds fewer pixels than its size says).");
+  return false;
+}
+
+// The picture turned into an 8-bit one of up to 256 colours, as export --convert turns it.
+bool Converted(const GuiServices& gui, const std::vector<std::uint8_t>& bytes, const std::string& file,
+               IndexedPicture& picture, Console& console) {
+  std::vector<std::uint8_t> bmp;
+  int colours = 0;
+  std::string why;
+  if (!gui.ConvertPicture(bytes, file, PaletteEntries, false, bmp, colours, why)) {
+    Fail(console, file, why);
+    return false;
+  }
+  TMemoryStream stream;
+  stream.Write(bmp.data(), std::int64_t(bmp.size()));
+  GBitmap image;
+  ReadBitmapStream(image, stream);
+  picture = PictureOfBitmap(image);
+  if (!Whole(picture)) return Damaged(file, console);
+  Say(console, file + ": converted to 8-bit, " + std::to_string(colours) + (colours == 1 ? " colour" : " colours"));
+  return true;
+}
+
+}  // namespace
+
+bool ReadPicture(const std::string& file, const PictureReading& reading, IndexedPicture& picture, Console& console) {
+  std::vector<std::uint8_t> bytes;
+  if (const Outcome read = ReadWholeFile(file, bytes, MaxBitmapBytes); !read) {
+    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    return false;
+  }
+  if (ReadBmpHeaders(bytes.data(), bytes.size()).Signature) {
+    // The window's own load, with its words for a damaged file; Qt reads the other BMPs.
+    GBitmap image;
+    const Outcome loaded = LoadBitmapFile(image, file);
+    if (loaded) {
+      picture = PictureOfBitmap(image);
+      return Whole(picture) || Damaged(file, console);
+    }
+    if (loaded.Kind != OutcomeKind::NotEightBit) {
+      Fail(console, file, loaded.Reason);
+      return false;
+    }
+  }
+  std::string why;
+  const GuiServices* gui = Gui(why);
+  if (!gui) {
+    Fail(console, file, "Cannot read " + file + ": " + why + ".");
+    return false;
+  }
+  switch (gui->ReadIndexedPicture(bytes, file, picture, why)) {
+    case PictureRead::Indexed:
+      return Whole(picture) || Damaged(file, console);
+    case PictureRead::Unreadable:
+      Fail(console, file, reading.NoPicture ? reading.NoPicture : why);
+      return false;
+    case PictureRead::NotIndexed:
+      if (reading.Convert) return Converted(*gui, bytes, file, picture, console);
+      Fail(console, file, why);
+      if (reading.ConvertOffered) Hint(console, ConvertAdvice);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace kitcli

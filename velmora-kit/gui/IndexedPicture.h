@@ -1,0 +1,17 @@
+#pragma once
+// A picture of a colour table read by Qt's readers with its values and table as the file
+// holds them: the PNG that extract writes, or any BMP, PNG, ... of 256 colours or fewer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/KitImport.h"
+#include "velmora-kit/gui/GuiServices.h"
+
+namespace kitgui {
+
+kitcli::PictureRead ReadIndexedPicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                       IndexedPicture& picture, std::string& why);
+
+}  // namespace kitgui
