@@ -65,7 +65,7 @@ KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& ord
   KitExportReport report;
   report.Subject = name;
   const KitWriteReport written = WriteIntoKit(
-      name, {order.Force, order.DryRun, order.Wait, order.Backup},
+      name, order.Write,
       [&](const KitFile& kit, std::vector<std::uint8_t>& result, std::vector<KitRange>& writes) {
         report.Recoloured = ImagesRecolouredBy(order.Request, kit.Bytes);
         PreparedSteps prepared = PrepareExportSteps(order.Request, result, load);

@@ -64,10 +64,7 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
 // change (ChangedBytes 0) does without.
 struct KitExportOrder {
   ExportRequest Request;
-  bool Force = false;   // export into a kit whose directory disagrees with the fixed layout
-  bool DryRun = false;  // work out the writes and write nothing
-  KitLockWait Wait{};
-  std::optional<KitBackupStyle> Backup;  // the kit as stored, kept before it is written
+  KitWriteOrder Write;
 };
 
 struct KitExportReport {

@@ -112,8 +112,7 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
 }
 
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  const KitWriteOrder write = OrderFor(name, request.Write, console);
-  const KitExportOrder order{request.Steps, write.Force, write.DryRun, write.Wait, write.Backup};
+  const KitExportOrder order{request.Steps, OrderFor(name, request.Write, console)};
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
   const KitExportReport report =
@@ -131,10 +130,10 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
     return false;
   }
   const KitWriteReport written{report.Result, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
-  if (!SayKitWrite(name, written, report.Described, write.DryRun, {"Not exported", "export"}, console)) return false;
+  if (!SayKitWrite(name, written, report.Described, order.Write.DryRun, {"Not exported", "export"}, console)) return false;
   // The other images keep their pixels, which now show other colours.
   if (!report.Recoloured.empty())
-    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, write.DryRun));
+    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, order.Write.DryRun));
   return true;
 }
 

@@ -67,10 +67,11 @@ int wmain(int argc, wchar_t** argv) {
   request.Pictures[std::size_t(image)] = picture;
   if (arguments[3] == PictureColours) request.OwnPalette = image;
 
-  KitExportOrder order{request, false, false, {KitLockWaitMilliseconds, [&](const std::string& holder) {
-                          std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
-                                       holder.empty() ? "another program" : holder.c_str());
-                        }}, std::nullopt};
+  KitExportOrder order{request, {}};
+  order.Write.Wait = {KitLockWaitMilliseconds, [&](const std::string& holder) {
+    std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
+                 holder.empty() ? "another program" : holder.c_str());
+  }};
   const KitExportReport report =
       ExportIntoKit(name, order, [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
         return LoadPicture(picked, preview, file, PreviewUse::ForExport);
