@@ -108,7 +108,7 @@ for picture in "$pictures"/*.png; do
   out="$work/out/$name"
   mkdir -p "$out"
   cp "$KIT" "$out/kit.fsh" && chmod u+w "$out/kit.fsh"
-  "$VELMORA" export --convert --front "$picture" --palette front "$out/kit.fsh" >/dev/null
+  "$VELMORA" export -q --convert --front "$picture" --palette front "$out/kit.fsh" >/dev/null
   "$VELMORA" extract --image front --level 0 --format png --force -o "$out" "$out/kit.fsh" >/dev/null
   velmora_png=$(ls "$out"/*.png)
   "$PNGQUANT" "$COLOURS" --nofs --force --output "$out/pngquant.png" "$picture"
