@@ -18,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-KIT=../shared/fixtures/kit/sample-kit.fsh
+KIT=tests/fixtures/kit/sample-kit.fsh
 VELMORA=build/default/velmora-kit/velmora-kit
 MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
 COMPARE=/usr/bin/compare

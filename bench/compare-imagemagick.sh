@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
 # kind:side of each picture
 CASES=(plasma:4096 plasma:1024 blocks:4096)
-KIT=../shared/fixtures/kit/sample-kit.fsh
+KIT=tests/fixtures/kit/sample-kit.fsh
 VELMORA=build/default/velmora-kit/velmora-kit
 MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
 TIME=/usr/bin/time

@@ -3,11 +3,11 @@
 #   bash fuzz/run.sh [target] [libFuzzer options...]
 # The growing corpus goes to fuzz/corpus/<target>/, crashing inputs to fuzz/artifacts/<target>/.
 # RUNS sets the run count (default 10000000 for the file readers, the QFS unpacker and the kit
-# readers, 1000000 for the preview decoder); FIXTURES points at the shared fixtures (default ../shared/fixtures).
+# readers, 1000000 for the preview decoder); FIXTURES points at the fixtures (default tests/fixtures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fixtures=${FIXTURES:-../shared/fixtures}
+fixtures=${FIXTURES:-tests/fixtures}
 cmake --preset fuzz >/dev/null
 all=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs fuzz_fsh_directory fuzz_kit_journal)
 cmake --build --preset fuzz --target "${all[@]}"

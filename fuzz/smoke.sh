@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fixtures=${FIXTURES:-../shared/fixtures}
+fixtures=${FIXTURES:-tests/fixtures}
 cmake --preset fuzz >/dev/null
 targets=(fuzz_read_bitmap_only fuzz_read_bitmap_file fuzz_preview_decoder fuzz_qfs fuzz_fsh_directory fuzz_kit_journal)
 cmake --build --preset fuzz --target "${targets[@]}"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #ifndef VELMORA_FIXTURES_DIR
-#error "VELMORA_FIXTURES_DIR must name the shared fixtures folder"
+#error "VELMORA_FIXTURES_DIR must name the test fixtures folder"
 #endif
 
 namespace testsupport {

@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-// A path below the shared fixtures folder, for instance "kit/sample-kit.fsh".
+// A path below the test fixtures folder, for instance "kit/sample-kit.fsh".
 std::filesystem::path Fixture(const std::string& relative);
 
 // A fresh folder, removed with everything in it when the object goes.

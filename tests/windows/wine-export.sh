@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 
-fixtures=${FIXTURES:-$root/../shared/fixtures}
+fixtures=${FIXTURES:-$root/tests/fixtures}
 native=$root/build/default/velmora-kit/velmora-kit
 exe=$root/build/windows/tests/windows/velmora-export.exe
 sample=$fixtures/kit/sample-kit.fsh

@@ -1,6 +1,6 @@
 // What the page's tests share: the built page, a static server for it on this machine, the
 // Debian Chromium driven by playwright-core (never a browser of its own), velmora-kit, and
-// the shared fixtures copied before anything writes to them.
+// the project's fixtures copied before anything writes to them.
 "use strict";
 
 const { chromium } = require("playwright-core");
@@ -12,7 +12,7 @@ const path = require("path");
 const Root = path.resolve(__dirname, "..", "..");
 const PageDir = process.env.VELMORA_PAGE_DIR || path.join(Root, "build", "web", "page");
 const VelmoraKit = process.env.VELMORA_KIT || path.join(Root, "build", "default", "velmora-kit", "velmora-kit");
-const Fixtures = process.env.VELMORA_FIXTURES || path.join(Root, "..", "shared", "fixtures");
+const Fixtures = process.env.VELMORA_FIXTURES || path.join(Root, "tests", "fixtures");
 const SampleKit = path.join(Fixtures, "kit", "sample-kit.fsh");
 const BmpSuite = path.join(Fixtures, "bmpsuite", "g");
 
