@@ -14,8 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   # node runs the QFS tests' independent implementation (tests/kit/qfs-oracle).
   nodejs
-  # The browser page: the engine compiled to WebAssembly, and the browser its tests drive.
-  emscripten chromium
+  # The browser page: the engine compiled to WebAssembly, and the browsers its tests drive.
+  emscripten chromium firefox-esr
   # The engine cross-built for Windows and run under Wine; wine64 alone needs no i386
   # packages, and wine gives it its command.
   g++-mingw-w64-x86-64-posix wine64 wine
