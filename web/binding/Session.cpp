@@ -137,7 +137,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
-    KitExportJob job{session.Image, session.Preview, fixed};
+    KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
     const KitExportPlan plan = PrepareKitExport(job, kit);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;
