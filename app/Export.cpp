@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StatusLine.h"
+#include "kit/StatusLine.h"
 #include "app/Unit1.h"
 #include "kit/KitCommit.h"
 #include "kit/KitFile.h"

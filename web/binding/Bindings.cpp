@@ -40,12 +40,14 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("picturePath", &PicturePath);
   emscripten::function("loadPictureFile", &LoadPictureFile);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
+  emscripten::function("forgetPicture", &ForgetPicture);
   emscripten::function("isExportableBmp", &IsExportableBmp);
   emscripten::function("previewNeedsBrowser", &PreviewNeedsBrowserDecoder);
   emscripten::function("exportPicture", &ExportPicture);
   emscripten::function("exportSteps", &ExportSteps);
   emscripten::function("readBackProblem", &ReadBackProblemOf);
   emscripten::function("commitMessage", &CommitMessage);
+  emscripten::function("writeFailedStatus", &WriteFailedStatus);
   emscripten::function("kitReport", &KitReportOf);
   emscripten::function("lookProblem", &LookProblem);
   emscripten::function("kitTooLongRefusal", &KitTooLongRefusal);

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <algorithm>
+#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -7,14 +9,18 @@
 #include "JsBytes.h"
 #include "Choices.h"
 #include "Convert.h"
+#include "LoadHints.h"
 #include "Messages.h"
 #include "PictureFiles.h"
 #include "Preview.h"
 #include "StoredKit.h"
 #include "image/GBitmap.h"
+#include "kit/ExportSteps.h"
 #include "kit/KitCommit.h"
 #include "kit/KitExport.h"
 #include "kit/LoadPicture.h"
+#include "kit/StatusLine.h"
+#include "platform/Bmp.h"
 #include "platform/Graphics.h"
 
 using emscripten::val;
@@ -43,10 +49,28 @@ Session& TheSession() {
 }
 
 // What the load left, whether it succeeded or not: a failed load leaves the preview empty.
-val Loaded(const Session& session, val result) {
+// loaded is what the load came to, or none when it raised; the status bar says it as the
+// window's does.
+val Loaded(const Session& session, const std::string& name, const std::optional<Outcome>& loaded, val result) {
   result.set("exportable", session.Image.Pixels != nullptr);
   result.set("preview", PreviewOf(session.Preview));
+  result.set("status", !loaded        ? NotLoadedStatus(name)
+                       : loaded->Ok() ? LoadedStatus(name, session.Preview.Width(), session.Preview.Height())
+                                      : RefusedPictureStatus(*loaded, session.Image.InfoHeader, name));
   return result;
+}
+
+// Nothing to export and nothing shown, as after a load that failed.
+void Forget(Session& session) {
+  ReleasePixels(session.Image);
+  session.Preview.SetWidth(0);
+  session.Preview.SetHeight(0);
+}
+
+bool BeginsWithBmpSignature(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[2] = {};
+  return in.read(reinterpret_cast<char*>(head), 2) && (head[0] | head[1] << 8) == BmpSignature;
 }
 
 }  // namespace
@@ -54,14 +78,26 @@ val Loaded(const Session& session, val result) {
 val LoadPictureFile(const std::string& name, const val& decoded) {
   Session& session = TheSession();
   session.Converted.reset();
+  std::optional<Outcome> loaded;
+  bool bmpSignature = false;
   val result = Gathered([&] {
     const PictureFile file(name);
+    bmpSignature = BeginsWithBmpSignature(file.Name());
     const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
-    val loaded = val::object();
-    loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
-    return loaded;
+    loaded = LoadPicture(session.Image, session.Preview, file.Name());
+    val shown = val::object();
+    shown.set("messages", LoadMessages(*loaded));
+    return shown;
   });
-  return Loaded(session, result);
+  if (const std::string hint = ConvertHint(name, loaded, bmpSignature); !hint.empty()) result.set("hint", hint);
+  return Loaded(session, name, loaded, result);
+}
+
+val ForgetPicture(const std::string& name) {
+  Session& session = TheSession();
+  session.Converted.reset();
+  Forget(session);
+  return Loaded(session, name, std::nullopt, val::object());
 }
 
 namespace {
@@ -71,19 +107,23 @@ val LoadConverted(Session& session, const ConvertedPicture& picture) {
   std::string refusal;
   const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Form, refusal);
   if (!bmp) {
+    // Refused as any other load is: nothing of the picture before it stays to export.
+    Forget(session);
     val result = val::object();
     result.set("refused", Message(refusal, ErrorCaption));
-    return result;
+    return Loaded(session, picture.Name, std::nullopt, result);
   }
+  std::optional<Outcome> loaded;
   val result = Gathered([&] {
     const PictureFile file(picture.Name, *bmp);
     const DecodedByBrowser none(std::nullopt);
-    val loaded = val::object();
-    loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
-    return loaded;
+    loaded = LoadPicture(session.Image, session.Preview, file.Name());
+    val shown = val::object();
+    shown.set("messages", LoadMessages(*loaded));
+    return shown;
   });
   result.set("converted", ToJs(*bmp));
-  return Loaded(session, result);
+  return Loaded(session, picture.Name, loaded, result);
 }
 
 }  // namespace
@@ -105,6 +145,24 @@ bool PreviewNeedsBrowserDecoder(const val& head) { return PreviewNeedsBrowser(Fr
 val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
 }
+
+namespace {
+
+// velmora-kit's line about the images of the kit that a picture's own colours recolour; empty
+// when there are none or the palette stayed as it was.
+std::string RecolouredNote(const std::string& kitName, const ExportChoices& fixed, const std::vector<std::uint8_t>& before,
+                           const std::vector<std::uint8_t>& after) {
+  if (fixed.Source != PaletteSource::BmpPalette || !fixed.Image) return "";
+  ExportRequest request;
+  request.Pictures[std::size_t(*fixed.Image)] = kitName;  // any name: the image is given
+  request.OwnPalette = fixed.Image;
+  const std::vector<KitImageType> recoloured = ImagesRecolouredBy(request, before);
+  const auto palette = [](const std::vector<std::uint8_t>& kit) { return kit.begin() + KitPaletteOffset; };
+  if (recoloured.empty() || std::equal(palette(before), palette(before) + KitPaletteBytes, palette(after))) return "";
+  return kitName + ": " + RecolouredText(*fixed.Image, recoloured);
+}
+
+}  // namespace
 
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
                   const val& choices) {
@@ -140,14 +198,18 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
     const KitExportPlan plan = PrepareKitExport(job, kit);
     result.set("preview", PreviewOf(session.Preview));
+    // A kit that already holds every byte is not written, and the status bar says so.
+    const bool changed = ChangedBytes(original, kit) > 0;
+    result.set("changed", changed);
+    result.set("status", ExportedStatus(Done(), plan, changed, kitName));
+    if (const std::string note = RecolouredNote(kitName, fixed, original, kit); !note.empty()) result.set("note", note);
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", DescribePlan(plan));
-    result.set("changedBytes", double(ChangedBytes(original, kit)));
+    result.set("written", WrittenPhrase(plan));
     return result;
   });
 }

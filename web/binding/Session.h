@@ -20,6 +20,10 @@ emscripten::val LoadPictureFile(const std::string& name, const emscripten::val& 
 emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height,
                                      int paletteSource, const emscripten::val& choices);
 
+// Forgets the picture before a load that ends before the engine reads it (the browser could
+// not decode it): nothing to export and nothing shown, as after a failed load.
+emscripten::val ForgetPicture(const std::string& name);
+
 // Whether the file whose first bytes are head is a picture the window exports as it stands;
 // BmpHeadBytes of them are enough.
 bool IsExportableBmp(const emscripten::val& head);
@@ -31,6 +35,9 @@ emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
 // picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the
-// export writes) and preview. choices as ChoicesFromJs takes them.
+// export writes, "the front (3 levels) and the palette"), changed (whether any byte of the kit
+// changes), status (the window's status bar after writing it), note (the images of the kit
+// the picture's own colours recolour, as velmora-kit says it; when there are any) and preview.
+// choices as ChoicesFromJs takes them.
 emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
                               int paletteSource, const emscripten::val& choices);

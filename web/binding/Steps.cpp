@@ -13,6 +13,7 @@
 #include "kit/ExportSteps.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "kit/StatusLine.h"
 
 using emscripten::val;
 
@@ -90,6 +91,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
+    const std::vector<std::uint8_t> original = kit;
     StepPictures given(pictures, request);
     const PreparedSteps prepared = PrepareExportSteps(
         request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
@@ -107,6 +109,12 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     result.set("kit", ToJs(bytes));
     result.set("written", prepared.Described);
+    const bool changed = ChangedBytes(original, kit) > 0;
+    result.set("changed", changed);
+    result.set("status", ExportedStepsStatus(prepared.Described, changed, kitName));
+    const std::vector<KitImageType> recoloured = ImagesRecolouredBy(request, original);
+    if (request.OwnPalette && !recoloured.empty() && changed)
+      result.set("note", kitName + ": " + RecolouredText(*request.OwnPalette, recoloured));
     return result;
   });
 }

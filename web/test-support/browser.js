@@ -244,7 +244,7 @@ async function waitForText(page, selector, pattern, { timeout = 30_000 } = {}) {
 }
 
 // The status bar's line once it says how the export ended.
-const exportEnded = (page, pattern = /Wrote|downloaded|No byte changed/, options) =>
+const exportEnded = (page, pattern = /^(Wrote|Downloaded|No byte changed)/, options) =>
   waitForText(page, "#status", pattern, options);
 
 // Waits until the preview shows the picture of that name.
@@ -270,8 +270,9 @@ async function nextMessage(page) {
   );
   const caption = await text(page, "#message-caption");
   const said = await text(page, "#message-text");
+  const hint = await page.$eval("#message-hint", (element) => (element.hidden ? "" : element.textContent));
   await page.click("#message-ok");
-  return { caption, text: said };
+  return hint ? { caption, text: said, hint } : { caption, text: said };
 }
 
 async function idle(page) {

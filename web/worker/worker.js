@@ -61,7 +61,7 @@ const Calls = {
   async openPicture(module, name, bytes, convert, paletteSource, choices) {
     if (convert && !module.isExportableBmp(head(bytes))) {
       const decoded = await decodePicture(bytes, module.maxConvertedPixels);
-      if (!decoded) return { undecodable: true };
+      if (!decoded) return Object.assign(module.forgetPicture(name), { undecodable: true });
       return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource, choices);
     }
     const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes, module.maxPreviewPixels) : null;
