@@ -32,11 +32,17 @@ function chromiumPath() {
   return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
 }
 
-async function launch() {
+function launchOptions() {
   const args = [...ChromiumArgs];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+  return { executablePath: chromiumPath(), headless: true, args };
 }
+
+const launch = () => chromium.launch(launchOptions());
+
+// A browser with a profile of its own in userDataDir, as a user's is: a page can be
+// installed there, which a fresh context (incognito) never allows.
+const launchProfile = (userDataDir) => chromium.launchPersistentContext(userDataDir, { ...launchOptions(), acceptDownloads: true });
 
 // Serves the page's folder on 127.0.0.1 at a free port; every request is recorded.
 const serve = (dir = PageDir) => require("../tools/serve.js").serve(dir);
@@ -126,6 +132,6 @@ function runVelmoraKit(args) {
 }
 
 module.exports = {
-  Root, PageDir, VelmoraKit, SampleKit, BmpSuite, launch, serve, openPage, giveKit, kitBytesInPage,
+  Root, PageDir, VelmoraKit, SampleKit, BmpSuite, launch, launchProfile, serve, openPage, giveKit, kitBytesInPage,
   chooseFile, nextMessage, idle, temporaryDir, kitCopy, runVelmoraKit,
 };
