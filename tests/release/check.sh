@@ -53,7 +53,7 @@ else
   remove() { apt-get -o DPkg::Lock::Timeout=300 remove -y -qq velmora >/dev/null 2>&1 || true; }
   trap 'remove; rm -rf "$work"' EXIT
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends \
-    "$PWD/dist/$deb" >/dev/null
+    "$PWD/dist/$deb" >"$work/apt.log" 2>&1 || fail "apt-get cannot install $deb: $(cat "$work/apt.log")"
   for program in velmora velmora-kit; do
     [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not on the PATH from /usr/bin"
   done
