@@ -33,34 +33,37 @@ function cliExport(name) {
 }
 
 async function firstScreen(page) {
-  assert.equal(await page.locator("#version").textContent(), Version);
-  assert.match(await page.locator(".lead").textContent(), /no file leaves your computer/);
+  assert.equal(await s.text(page, "#version"), Version);
+  assert.match(await s.text(page, ".lead"), /no file leaves your computer/);
 }
 
 test("the one-file page opens alone from the disk and exports as velmora-kit does", async () => {
   const folder = fs.mkdtempSync(path.join(dir, "download-"));
   const file = path.join(folder, `velmora-${Version}.html`);
   fs.copyFileSync(path.join(Dist, `velmora-${Version}.html`), file);
+  const url = pathToFileURL(file).href;
   const browser = await s.launch();
   try {
     // Chromium offers the page the kit file itself to write into, from the disk too.
-    const inPlace = await s.openPage(browser, pathToFileURL(file).href);
+    const inPlace = await s.openPage(browser, url);
     assert.equal(await inPlace.page.evaluate(() => typeof window.showOpenFilePicker), "function");
     await inPlace.context.close();
 
-    // Its kit written in place cannot be given to it here (the picker needs a hand), so the
+    // A kit written in place cannot be given to it here (the picker needs a hand), so the
     // export is taken as browsers without in-place writing take it: downloaded.
-    const { page, context, requests, errors } = await s.openPage(browser, pathToFileURL(file).href, { inPlace: false });
+    const { page, context, requests, errors } = await s.openPage(browser, url, { inPlace: false });
     await firstScreen(page);
     await s.chooseFile(page, "#load", pal8);
-    await page.check('input[name="palette-source"][value="1"]');
-    const download = page.waitForEvent("download");
-    await s.chooseFile(page, "#to-fsh", s.kitCopy(dir, "downloaded.fsh"));
-    assert.deepEqual(fs.readFileSync(await (await download).path()), cliExport("one-file-cli.fsh"));
+    await s.previewShows(page, "pal8.bmp");
+    await s.check(page, 'input[name="palette-source"][value="1"]');
+    const kit = s.kitCopy(dir, "downloaded.fsh");
+    const got = await s.nextDownload(page, () => s.chooseFile(page, "#to-fsh", kit));
+    assert.equal(got.name, "downloaded.fsh");
+    assert.deepEqual(got.bytes, cliExport("one-file-cli.fsh"));
     // Nothing but the file itself was read, no worker registered, no manifest named.
-    assert.deepEqual(requests.filter((url) => !isLocal(url)), [pathToFileURL(file).href]);
+    assert.deepEqual(requests.filter((request) => !isLocal(request)), [url]);
     assert.equal(await page.evaluate(() => document.querySelector('link[rel="manifest"]')), null);
-    assert.deepEqual(await page.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0)), 0);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0)), 0);
     assert.deepEqual(errors, []);
     assert.deepEqual(fs.readdirSync(folder), [path.basename(file)]);
     await context.close();
@@ -78,14 +81,11 @@ test("the page's folder, served, is installable and after one visit exports with
   assert.deepEqual(accepted, [".bmp", ".fsh"]);
 
   const server = await s.serve(root);
-  const context = await s.launchProfile(fs.mkdtempSync(path.join(dir, "profile-")));
+  const browser = await s.launch("chromium", { userDataDir: fs.mkdtempSync(path.join(dir, "profile-")) });
   try {
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(String(error)));
-    await page.goto(server.url);
+    const { page, errors } = await s.openPage(browser, server.url, { inProfile: true });
     await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
-    const cdp = await context.newCDPSession(page);
+    const cdp = await page.createCDPSession();
     assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, []);
     // The service worker keeps every file of the folder.
     const kept = await page.evaluate(async () => {
@@ -102,23 +102,24 @@ test("the page's folder, served, is installable and after one visit exports with
     await firstScreen(page);
     // The kit and the picture as the system hands them to the installed app ("Open with").
     await s.giveKit(page, fs.readFileSync(s.SampleKit));
-    await page.evaluate(async (bytes) => {
+    await page.evaluate(async (data) => {
       const root = await navigator.storage.getDirectory();
       const picture = await root.getFileHandle("pal8.bmp", { create: true });
       const writable = await picture.createWritable();
-      await writable.write(new Uint8Array(bytes));
+      await writable.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
       await writable.close();
       await VelmoraApp.openHandle(window.testKitHandle);
       await VelmoraApp.openHandle(picture);
-    }, [...fs.readFileSync(pal8)]);
-    await page.locator("#kit-name").filter({ hasText: "written in place" }).waitFor();
-    await page.check('input[name="palette-source"][value="1"]');
+    }, fs.readFileSync(pal8).toString("base64"));
+    await s.waitForText(page, "#kit-name", "written in place");
+    await s.previewShows(page, "pal8.bmp");
+    await s.check(page, 'input[name="palette-source"][value="1"]');
     await page.click("#to-fsh");
-    await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+    await s.exportEnded(page, "Wrote");
     assert.deepEqual(await s.kitBytesInPage(page), cliExport("served-cli.fsh"));
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await browser.close();
     await server.close().catch(() => {});
   }
 });

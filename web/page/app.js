@@ -239,15 +239,6 @@ var VelmoraApp = (() => {
     $("whole-export").onclick = guarded(wholeKit);
     $("kit-name").textContent = texts.noKitChosen;
     engine.call("version").then((version) => ($("version").textContent = version));
-    // Alt+L and Alt+F as in the window, where the browser leaves them to the page.
-    document.addEventListener("keydown", (event) => {
-      if (!event.altKey || event.ctrlKey || event.metaKey || $("message").open) return;
-      const key = event.key.toLowerCase();
-      if (key === "l") guarded(pickPicture)();
-      else if (key === "f") guarded(toFsh)();
-      else return;
-      event.preventDefault();
-    });
     wireDrop();
     VelmoraLook.wire();
     $("load").focus();
