@@ -86,6 +86,7 @@ Outcome JudgeJournal(KitFile& kit, const std::string& journalName, KitJournal& j
     return read.Kind == OutcomeKind::Refused ? Refused(ChangedSinceText(journal, journalName, read.Reason)) : read;
   if (Outcome fits = StateBefore(journal, current, before); !fits)
     return Refused(ChangedSinceText(journal, journalName, fits.Reason));
+  if (Outcome addsUp = JournalAddsUp(journal, before); !addsUp) return Refused(NotOursText(journalName, addsUp.Reason));
   return Done();
 }
 

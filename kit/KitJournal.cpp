@@ -260,8 +260,10 @@ Outcome StateBefore(const KitJournal& journal, const std::vector<std::uint8_t>& 
   }
   if (Digest(before) != journal.OriginalDigest)
     return Refused("bytes the " + KitWriterNoun(journal.Writer) + " did not write differ from what it found");
-  // The journal's own account must add up: its writes take that state to the one it wrote,
-  // and both are kits.
+  return Done();
+}
+
+Outcome JournalAddsUp(const KitJournal& journal, const std::vector<std::uint8_t>& before) {
   std::vector<std::uint8_t> after = before;
   after.resize(std::size_t(journal.WrittenSize), 0);
   for (const KitRange& written : journal.Written)

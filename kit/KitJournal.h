@@ -68,10 +68,12 @@ bool DecodeKitJournal(const std::vector<std::uint8_t>& bytes, KitJournal& journa
 
 // The file as the write found it, when current (the file now) is as it found it, as it left
 // it or part way between, within the journal's ranges and lengths; refused, saying what
-// differs, for anything else. The state before must be a kit, and the journal's writes must
-// take it to the state the journal says they wrote.
+// differs, for anything else.
 Outcome StateBefore(const KitJournal& journal, const std::vector<std::uint8_t>& current,
                     std::vector<std::uint8_t>& before);
+// Whether the journal's own account adds up: its writes take before to the state whose
+// digest it holds, and both states are kits. Refused, saying so, when not.
+Outcome JournalAddsUp(const KitJournal& journal, const std::vector<std::uint8_t>& before);
 
 // Writes into the open kit, which holds current, what turns it into target: the runs that
 // differ, then the length. Each state between is part way from current to target; the kit
