@@ -27,8 +27,8 @@ tests=(
   clang libclang-rt-14-dev
   # node runs the QFS tests' independent implementation (tests/kit/qfs-oracle).
   nodejs
-  # The browser the page's tests drive.
-  chromium
+  # The browsers the page's tests drive.
+  chromium firefox-esr
   # The engine cross-built for Windows and run under Wine; wine64 alone needs no i386
   # packages, and wine gives it its command.
   g++-mingw-w64-x86-64-posix wine64 wine
