@@ -157,6 +157,19 @@ for (const kind of s.Browsers)
         assert.deepEqual(errors, []);
         await context.close();
       });
+
+      // Chromium's keys are tried with the rest of the keyboard (page.test.js).
+      if (kind === "firefox")
+        test("by the access keys, Alt+Shift+L and Alt+Shift+T", async () => {
+          const kit = s.kitCopy(dir, `keys-${kind}.fsh`);
+          const { page, context } = await pageWithKit(browser, { inPlace });
+          await s.chooseFile(page, "#choose-kit", kit);
+          await s.chooseFile(page, null, front, { press: () => s.pressAccessKey(page, browser, "L") });
+          await s.previewShows(page, path.basename(front));
+          const saved = await s.nextDownload(page, () => s.pressAccessKey(page, browser, "T"));
+          assert.deepEqual(saved.bytes, cliExport(["--front", front], `keys-cli-${kind}.fsh`));
+          await context.close();
+        });
     });
 
     if (kind === "chromium") {
