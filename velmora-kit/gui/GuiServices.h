@@ -27,8 +27,6 @@ struct GuiServices {
   // StopApplication ends it, before the program returns.
   void (*StartApplication)(int& argc, char** argv);
   void (*StopApplication)();
-  // Qt's picture decoder, for the program to put behind its bitmaps.
-  void (*DecodePicture)(const TPictureSource& source, TBitmap& target);
   // Turns the bytes of any picture Qt reads (the file name, for messages) into an 8-bit BMP
   // file, of at most maxColours colours and dithered when asked, saying how many colours it
   // kept; false with the reason in the user's words.
