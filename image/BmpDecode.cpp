@@ -67,6 +67,16 @@ Channel ChannelOf(std::uint32_t mask) {
 
 }  // namespace
 
+const char* BmpRefusalReason(BmpRefusal refusal) {
+  switch (refusal) {
+    case BmpRefusal::Damaged: return "its headers or colour table run past the end of the file";
+    case BmpRefusal::PixelsPastEnd: return "its pixel data runs past the end of the file";
+    case BmpRefusal::TooLarge:
+    case BmpRefusal::RunLengthTooLarge: return "there is not enough memory for its pixels";
+    default: return "its headers are not valid";
+  }
+}
+
 bool BmpSource::Read(std::uint64_t at, void* to, std::uint64_t count) const {
   if (at > Size() || count > Size() - at) return false;
   auto* out = static_cast<std::uint8_t*>(to);
@@ -187,6 +197,14 @@ BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSi
   if (pixels > std::uint64_t(MaxBitmapBytes) / bytesPerPixel) return layout;
   refusal = BmpRefusal::None;
   return layout;
+}
+
+bool IsEightBitUncompressedBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+  BmpRefusal refusal;
+  const BmpLayout layout = ReadBmpLayout(head, fileSize, refusal);
+  if (refusal == BmpRefusal::None) return layout.EightBitUncompressed();
+  const bool bmp = head.size() >= 2 && ReadLittle(head.data(), head.size(), 0, 2) == BmpSignature;
+  return bmp && Field(head, BitCountAt, 2) == 8 && Field(head, CompressionAt, 4) == BI_RGB;
 }
 
 std::vector<RGBQUAD> ReadBmpTable(const BmpSource& bytes, const BmpLayout& layout) {

@@ -61,12 +61,20 @@ enum class BmpRefusal {
   RunLengthTooLarge,
 };
 
+// Why, in the words that follow "the file is damaged (".
+const char* BmpRefusalReason(BmpRefusal refusal);
+
 // The first bytes that tell all the headers say (the largest header and three masks).
 inline constexpr std::size_t BmpLayoutBytes = FileHeaderBytes + 124 + 16;
 
 // The layout of a file of fileSize bytes from its first bytes (BmpLayoutBytes of them, or
 // the whole file when shorter); refusal says why not.
 BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize, BmpRefusal& refusal);
+
+// Whether the export takes the file as it is, unconverted: an 8-bit uncompressed BMP, or a
+// file whose plain header says it is one but which the decoder refuses (the export then
+// says why it is damaged).
+bool IsEightBitUncompressedBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
 // A file held in memory in one or two pieces, the second straight after the first.
 struct BmpSource {

@@ -83,17 +83,6 @@ BITMAPINFOHEADER CommonInfoHeader(const BmpLayout& layout) {
   return info;
 }
 
-// Why a file whose fields would say 8-bit uncompressed is still no picture.
-const char* DamageOf(BmpRefusal refusal) {
-  switch (refusal) {
-    case BmpRefusal::Damaged: return "its headers or colour table run past the end of the file";
-    case BmpRefusal::PixelsPastEnd: return "its pixel data runs past the end of the file";
-    case BmpRefusal::TooLarge:
-    case BmpRefusal::RunLengthTooLarge: return "there is not enough memory for its pixels";
-    default: return "its headers are not valid";
-  }
-}
-
 template <class Source>
 ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eightBitOnly) {
   std::uint8_t head[BmpLayoutBytes];
@@ -110,7 +99,7 @@ ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eig
   const bool eightBit = refusal == BmpRefusal::None ? layout.EightBitUncompressed()
                                                     : info.biCompression == BI_RGB && info.biBitCount == 8;
   if (eightBitOnly && !eightBit) return {ReadOutcome::NotEightBit, nullptr};
-  if (refusal != BmpRefusal::None) return {ReadOutcome::Damaged, DamageOf(refusal)};
+  if (refusal != BmpRefusal::None) return {ReadOutcome::Damaged, BmpRefusalReason(refusal)};
   ReadColourTable(image, layout, readAt, size);
   if (layout.Kind != BmpHeaderKind::Windows) info = CommonInfoHeader(layout);
 

@@ -1,6 +1,7 @@
 // The engine's BMP decoder against Qt's, the window's decoder until the engine had its own:
 // every BMP of the fixtures decodes to the same picture, or is refused where Qt refuses it.
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "image/BmpDecode.h"
+#include "image/PictureDecode.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -246,6 +248,101 @@ TEST(BmpDecode, RunLengthKeepsToThePicture) {
   DecodedPicture cut;
   ASSERT_EQ(DecodeBmp(testsupport::BmpBytes(parts), cut), BmpRefusal::None);
   EXPECT_EQ(cut.Pixels, (std::vector<std::uint8_t>{0, 0, 0, 0, 4, 4, 1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// What Qt's PNG reader (libpng) gives, in the engine's terms: 16-bit channels rounded to the
+// nearest of 256 levels.
+std::vector<std::uint8_t> QtRgba(const QImage& read) {
+  std::vector<std::uint8_t> rgba;
+  const bool wide = read.depth() == 64 || read.format() == QImage::Format_Grayscale16;
+  const QImage image = read.convertToFormat(wide ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    if (!wide) {
+      rgba.insert(rgba.end(), image.constScanLine(y), image.constScanLine(y) + 4 * image.width());
+      continue;
+    }
+    const auto* row = reinterpret_cast<const std::uint16_t*>(image.constScanLine(y));
+    for (int i = 0; i < 4 * image.width(); ++i) rgba.push_back(std::uint8_t((row[i] * 255u + 32767u) / 65535u));
+  }
+  return rgba;
+}
+
+TEST(PictureDecode, EveryPngOfTheSetDecodesAsLibpngReadsIt) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Fixture("made/png"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++files;
+    const auto bytes = testsupport::ReadBytes(entry.path());
+    DecodedPicture picture;
+    std::string why;
+    ASSERT_EQ(DecodePicture(bytes, "p.png", picture, why), PictureDecoded::Decoded) << why;
+    EXPECT_FALSE(picture.Indexed);
+    QImage qt;
+    ASSERT_TRUE(qt.load(QString::fromStdString(entry.path().string())));
+    ASSERT_EQ(picture.Width, qt.width());
+    ASSERT_EQ(picture.Height, qt.height());
+    EXPECT_EQ(picture.Pixels, QtRgba(qt));
+  }
+  EXPECT_EQ(files, 10);
+}
+
+// JPEG decoders differ in their rounding: the engine's is stb_image's on every machine, and
+// stays close to libjpeg's.
+TEST(PictureDecode, JpegStaysCloseToLibjpeg) {
+  QImage drawn(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) drawn.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(drawn.save(&buffer, "JPEG", 90));
+  const std::vector<std::uint8_t> bytes(jpeg.begin(), jpeg.end());
+  DecodedPicture picture;
+  std::string why;
+  ASSERT_EQ(DecodePicture(bytes, "p.jpg", picture, why), PictureDecoded::Decoded) << why;
+  const QImage qt = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(picture.Width, 64);
+  ASSERT_EQ(picture.Height, 48);
+  int worst = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int i = 0; i < 64 * 4; ++i)
+      worst = std::max(worst, std::abs(int(picture.Pixels[std::size_t(y) * 256 + std::size_t(i)]) - int(qt.constScanLine(y)[i])));
+  EXPECT_LE(worst, 24);
+}
+
+TEST(PictureDecode, RefusalsSayWhyAndNothingHugeIsAllocated) {
+  const auto png = testsupport::ReadBytes(Fixture("made/png/rgb8.png"));
+  std::vector<std::uint8_t> huge = png;
+  // IHDR's width and height at 16 and 20: 100000 x 100000.
+  for (const std::size_t at : {16, 20}) {
+    huge[at] = 0, huge[at + 1] = 0x01, huge[at + 2] = 0x86, huge[at + 3] = 0xA0;
+  }
+  const std::vector<std::uint8_t> cut(png.begin(), png.begin() + 60);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    PictureDecoded result;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a huge PNG", huge, PictureDecoded::Refused, "Cannot convert p: the picture is too large (100000 x 100000)."},
+      {"a cut PNG", cut, PictureDecoded::Refused, "Cannot load p: its PNG data is damaged"},
+      {"a cut BMP", {'B', 'M', 0, 0}, PictureDecoded::Refused, "Cannot load p: the file is damaged (its headers are not valid)."},
+      {"a GIF", {'G', 'I', 'F', '8', '9', 'a'}, PictureDecoded::NotRead, ""},
+      {"nothing", {}, PictureDecoded::NotRead, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodedPicture picture;
+    std::string why;
+    EXPECT_EQ(DecodePicture(c.bytes, "p", picture, why), c.result);
+    EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+    EXPECT_TRUE(picture.Pixels.empty());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 namespace kitcli {
 
+// Why a picture of colours is refused where the values of a colour table are asked for.
+inline constexpr const char* NotIndexedText = "it holds colours of its own, not the values of a colour table";
+
 // What Qt's reader made of a picture's bytes.
 enum class PictureRead {
   Indexed,     // a picture of a colour table, its values and table kept exactly
