@@ -4,6 +4,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <string>
+
 #include "Commit.h"
 #include "Look.h"
 #include "Messages.h"
@@ -30,6 +32,9 @@ emscripten::val Captions() {
   return captions;
 }
 
+// The version the page shows, as velmora --version says it.
+std::string Version() { return VELMORA_VERSION; }
+
 // Whether the engine decodes the picture whose first bytes are head itself, for Convert.
 bool EngineDecodes(const emscripten::val& head) { return PictureKindOf(FromJs(head)) != PictureKind::Other; }
 
@@ -37,6 +42,7 @@ bool EngineDecodes(const emscripten::val& head) { return PictureKindOf(FromJs(he
 
 EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("captions", &Captions);
+  emscripten::function("version", &Version);
   emscripten::constant("bmpHeadBytes", BmpLayoutBytes);
   // The largest picture the engine converts from the browser's decoder, which hands over
   // no pixels of a larger one.
