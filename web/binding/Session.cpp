@@ -27,13 +27,11 @@ using emscripten::val;
 
 namespace {
 
-// A converted picture's browser decoding, kept until its first export: velmora-kit
-// converts a picture for the palette source of the export, which the page knows for sure
-// only then.
+// A converted picture's decoding, kept until its first export: velmora-kit converts a
+// picture for the palette source of the export, which the page knows for sure only then.
 struct ConvertedPicture {
   std::string Name;
-  std::vector<std::uint8_t> Rgba;
-  int Width = 0, Height = 0;
+  DecodedPicture Picture;
   ConvertedForm Form;  // as it was converted
 };
 
@@ -75,7 +73,7 @@ bool BeginsWithBmpSignature(const std::string& file) {
 
 }  // namespace
 
-val LoadPictureFile(const std::string& name, const val& decoded) {
+val LoadPictureFile(const std::string& name) {
   Session& session = TheSession();
   session.Converted.reset();
   std::optional<Outcome> loaded;
@@ -83,7 +81,6 @@ val LoadPictureFile(const std::string& name, const val& decoded) {
   val result = Gathered([&] {
     const PictureFile file(name);
     bmpSignature = BeginsWithBmpSignature(file.Name());
-    const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
     loaded = LoadPicture(session.Image, session.Preview, file.Name());
     val shown = val::object();
     shown.set("messages", LoadMessages(*loaded));
@@ -104,43 +101,57 @@ namespace {
 
 // Converts the picture and loads the result as the window loads a BMP file.
 val LoadConverted(Session& session, const ConvertedPicture& picture) {
-  std::string refusal;
-  const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Form, refusal);
-  if (!bmp) {
-    // Refused as any other load is: nothing of the picture before it stays to export.
-    Forget(session);
-    val result = val::object();
-    result.set("refused", Message(refusal, ErrorCaption));
-    return Loaded(session, picture.Name, std::nullopt, result);
-  }
+  const std::vector<std::uint8_t> bmp = ConvertedBmp(picture.Picture, picture.Form);
   std::optional<Outcome> loaded;
   val result = Gathered([&] {
-    const PictureFile file(picture.Name, *bmp);
-    const DecodedByBrowser none(std::nullopt);
+    const PictureFile file(picture.Name, bmp);
     loaded = LoadPicture(session.Image, session.Preview, file.Name());
     val shown = val::object();
     shown.set("messages", LoadMessages(*loaded));
     return shown;
   });
-  result.set("converted", ToJs(*bmp));
+  result.set("converted", ToJs(bmp));
   return Loaded(session, picture.Name, loaded, result);
 }
 
-}  // namespace
-
-val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
-                         const val& choices) {
+// A picture refused before it is converted: as any other refused load, it leaves nothing of
+// the picture before it to export.
+val Refusal(const std::string& name, const std::string& text) {
   Session& session = TheSession();
-  session.Converted = ConvertedPicture{name, FromJs(rgba), width, height,
+  session.Converted.reset();
+  Forget(session);
+  val result = val::object();
+  result.set("refused", Message(text, ErrorCaption));
+  return Loaded(session, name, std::nullopt, result);
+}
+
+val LoadDecoded(const std::string& name, DecodedPicture&& picture, int paletteSource, const val& choices) {
+  Session& session = TheSession();
+  session.Converted = ConvertedPicture{name, std::move(picture),
                                        ConvertedFormFor(PaletteSource(paletteSource), ChoicesFromJs(choices))};
   val result = LoadConverted(session, *session.Converted);
   if (!session.Image.Pixels) session.Converted.reset();
   return result;
 }
 
-bool IsExportableBmp(const val& head) { return IsEightBitUncompressedBmp(FromJs(head)); }
+}  // namespace
 
-bool PreviewNeedsBrowserDecoder(const val& head) { return PreviewNeedsBrowser(FromJs(head)); }
+val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
+                         const val& choices) {
+  std::string refusal;
+  std::optional<DecodedPicture> picture = BrowserPicture(name, FromJs(rgba), width, height, refusal);
+  if (!picture) return Refusal(name, refusal);
+  return LoadDecoded(name, std::move(*picture), paletteSource, choices);
+}
+
+val LoadConvertedFile(const std::string& name, const val& bytes, int paletteSource, const val& choices) {
+  std::optional<EngineDecoding> decoding = DecodeInEngine(name, FromJs(bytes));
+  if (!decoding) return val::null();
+  if (!decoding->Picture) return Refusal(name, decoding->Refusal);
+  return LoadDecoded(name, std::move(*decoding->Picture), paletteSource, choices);
+}
+
+bool IsExportableBmp(const val& head, double size) { return IsEightBitUncompressedBmpFile(FromJs(head), size); }
 
 val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
