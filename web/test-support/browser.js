@@ -212,10 +212,15 @@ async function accessibleControls(page) {
   return found;
 }
 
-// Chooses a file through the file input that the button (or press, pressing keys) opens.
-async function chooseFile(page, buttonSelector, file, { press } = {}) {
-  const [chooser] = await Promise.all([page.waitForFileChooser(), press ? press() : page.click(buttonSelector)]);
-  await chooser.accept([file]);
+// Chooses a file through the file input that the button (or press, pressing keys) opens,
+// and waits until the page has done with it (a picture is loaded), unless told not to.
+async function chooseFile(page, buttonSelector, file, { press, wait = true } = {}) {
+  const chosen = page.waitForFileChooser();
+  // One round trip, so that the browser is catching the picker before a key can open it.
+  await page.evaluate(() => undefined);
+  await (press ? press() : page.click(buttonSelector));
+  await (await chosen).accept([file]);
+  if (wait) await idle(page);
 }
 
 // Puts a file into a file input, as if chosen.

@@ -116,7 +116,7 @@ describe("pictures the load refuses", () => {
       VelmoraEngineClient.call = (name, ...rest) =>
         name === "openPicture" ? window.testLoadHeld.then(() => call(name, ...rest)) : call(name, ...rest);
     });
-    await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+    await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"), { wait: false });
     await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "true");
     const state = () =>
       page.evaluate(() => ({
