@@ -30,3 +30,13 @@ val LoadMessages(const Outcome& loaded) {
     messages.call<void>("push", Message(loaded.Reason, ErrorCaption));
   return messages;
 }
+
+std::string MisplacedRefusal(const KitSlot& slot) {
+  return "Not exported: " + MisplacedText(slot) +
+         " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
+}
+
+void SetNotes(val& result, const std::string& kitName, const ExportPlan& plan) {
+  if (!plan.Recoloured.empty() && plan.OwnPalette)
+    result.set("recoloured", kitName + ": " + RecolouredText(*plan.OwnPalette, plan.Recoloured));
+}

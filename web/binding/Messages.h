@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "kit/ExportPlan.h"
 #include "platform/Outcome.h"
 
 // The caption of the exception display: the application's title.
@@ -24,3 +25,11 @@ emscripten::val MessageOf(const Outcome& outcome);
 // The messages the window's load shows for what it came to: the refusal of a picture that
 // is not 8-bit or is damaged, in a box captioned "Error"; none otherwise.
 emscripten::val LoadMessages(const Outcome& loaded);
+
+// Why a kit whose directory disagrees with the fixed layout at slot is not exported, and
+// what the page offers for it.
+std::string MisplacedRefusal(const KitSlot& slot);
+
+// The plan's notes on result: recoloured, the line on the images an own palette recolours,
+// when it does.
+void SetNotes(emscripten::val& result, const std::string& kitName, const ExportPlan& plan);

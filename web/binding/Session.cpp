@@ -13,7 +13,8 @@
 #include "StoredKit.h"
 #include "image/GBitmap.h"
 #include "kit/KitCommit.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
+#include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
 
@@ -107,7 +108,7 @@ val PictureRefusal() {
 }
 
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
-                  const val& choices) {
+                  const val& choices, bool force) {
   return Gathered([&] {
     Session& session = TheSession();
     val result = val::object();
@@ -132,22 +133,26 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
-    const std::vector<std::uint8_t> original = kit;
+    if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
+      return result;
+    }
     ExportChoices fixed{PaletteSource::BmpPalette, std::nullopt, colourChoices};
     if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
-    const KitExportPlan plan = PrepareKitExport(job, kit);
+    const ExportPlan plan = PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", DescribePlan(plan));
-    result.set("changedBytes", double(ChangedBytes(original, kit)));
+    result.set("written", plan.Described);
+    result.set("changedBytes", double(plan.ChangedBytes));
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

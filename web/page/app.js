@@ -141,6 +141,7 @@ var VelmoraApp = (() => {
       if (written.outcome === "written") status(texts.written(kit.name, result.written));
       else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written));
       else await error(written.text);
+      if (result.recoloured && (written.outcome === "written" || written.outcome === "downloaded")) await notice(result.recoloured);
       // Inside the kit as it now is: the downloaded bytes, or the file as it now stands.
       const now = written.outcome === "downloaded" ? result.kit : await VelmoraKitFile.read(kit).catch(() => null);
       if (now) await VelmoraLook.show(kit.name, now);
@@ -166,6 +167,7 @@ var VelmoraApp = (() => {
         Number($("image-type").value),
         choice("palette-source"),
         colourChoices(),
+        $("whole-force").checked,
       ]),
     );
   }
