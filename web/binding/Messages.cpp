@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "JsBytes.h"
+#include "kit/ExportPlan.h"
 #include "image/GBitmap.h"
 
 using emscripten::val;

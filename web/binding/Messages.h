@@ -6,8 +6,12 @@
 
 #include <functional>
 
-#include "kit/ExportPlan.h"
+#include <string>
+
 #include "platform/Outcome.h"
+
+struct ExportPlan;
+struct KitSlot;
 
 // The caption of the exception display: the application's title.
 inline constexpr const char* ApplicationTitle = "Velmora";
