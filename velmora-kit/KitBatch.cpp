@@ -2,11 +2,15 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
 
+#include "image/BmpDecode.h"
+#include "image/ConvertPicture.h"
 #include "image/ConvertToEightBit.h"
+#include "image/PictureDecode.h"
 #include "image/GBitmap.h"
 #include "kit/ExportPlan.h"
 #include "kit/LoadPicture.h"
@@ -28,14 +32,13 @@ constexpr const char* NotBmpAdvice = " is not a BMP picture; give --convert to t
 // The pictures a round has already said it converted, so that each is told once.
 using Told = std::set<std::string>;
 
-// Whether the file is a BMP whose header gives 8 bits and no compression: the only pictures
-// the window exports, which --convert leaves as they are.
+// Whether the file is a BMP the window exports as it is, which --convert leaves as it is.
 bool IsEightBitUncompressedBmpFile(const std::string& file) {
   TFileStream in(file, TFileMode::fmOpenRead);
-  std::uint8_t head[BmpHeadBytes];
+  std::uint8_t head[BmpLayoutBytes];
   const std::int64_t got = in.Read(head, std::int64_t(sizeof head));
-  const BmpHeaders headers = ReadBmpHeaders(head, std::size_t(got));
-  return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
+  return IsEightBitUncompressedBmp({head, std::size_t(std::max<std::int64_t>(0, got))},
+                                   std::uint64_t(std::max<std::int64_t>(0, in.Size())));
 }
 
 bool BeginsLikeABmp(const std::string& file) {
@@ -64,15 +67,26 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
     return false;
   }
   std::string why;
-  const GuiServices* gui = Gui(why);
   int colours = 0;
-  if (!gui) {
-    Fail(console, file, "Cannot convert " + file + ": " + why + ".");
-    return false;
-  }
-  if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
+  // The engine decodes the kinds it reads, as the page does; Qt any other.
+  DecodedPicture decoded;
+  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  if (engine == PictureDecoded::Refused) {
     Fail(console, file, why);
     return false;
+  }
+  if (engine == PictureDecoded::Decoded) {
+    bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
+  } else {
+    const GuiServices* gui = Gui(why);
+    if (!gui) {
+      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      return false;
+    }
+    if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
+      Fail(console, file, why);
+      return false;
+    }
   }
   if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
                                qsizetype(bmp.size()) || !converted.flush()) {

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 
 #include "platform/Seams.h"
-#include "platform/gui/QtPictures.h"
 #include "platform/widgets/Forms.h"
 
 namespace {
@@ -98,5 +97,4 @@ void InstallQtSeams() {
   SetMessageBoxHandler(ShowQtMessageBox);
   SetProcessMessagesHandler([] { QCoreApplication::processEvents(); });
   SetFileDialogHandler(ShowQtFileDialog);
-  InstallQtPictureDecoder();
 }

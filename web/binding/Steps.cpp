@@ -13,6 +13,7 @@
 #include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "platform/SysUtils.h"
 
 using emscripten::val;
 
@@ -35,17 +36,22 @@ public:
     const val given = pictures_[order_[next_++]];
     const std::string name = given["name"].as<std::string>();
     std::vector<std::uint8_t> bytes;
-    if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
+    const auto has = [&](const char* key) { return !given[key].isUndefined() && !given[key].isNull(); };
+    if (has("rgba")) {
       std::string refusal;
-      const auto bmp = ConvertedBmp(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
-                                    ConvertedFormFor(source, choices), refusal);
-      if (!bmp) return Refused(refusal);
-      bytes = *bmp;
+      const auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(),
+                                          given["height"].as<int>(), refusal);
+      if (!picture) return Refused(refusal);
+      bytes = ConvertedBmp(*picture, ConvertedFormFor(source, choices));
+    } else if (has("convert") && given["convert"].as<bool>()) {
+      // A picture of a kind the engine reads, decoded here as velmora-kit decodes it.
+      const auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
+      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      bytes = ConvertedBmp(*decoding->Picture, ConvertedFormFor(source, choices));
     } else {
       bytes = FromJs(given["bytes"]);
     }
     const PictureFile file(name, bytes);
-    const DecodedByBrowser none(std::nullopt);
     // Nobody sees these previews: they only carry the pictures into the levels.
     return LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
   }
