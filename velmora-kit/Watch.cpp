@@ -11,8 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "image/GBitmap.h"
-#include "platform/Bmp.h"
+#include "image/PictureDecode.h"
 #include "platform/Checksum.h"
 #include "platform/FileStream.h"
 #include "platform/Graphics.h"
@@ -52,18 +51,14 @@ std::uint32_t DigestOf(const std::string& file) {
   return Crc32(bytes.data(), bytes.size());
 }
 
-// Whether the file reads as a whole picture: a BMP by the export's own reader; others are
-// left to the export, which says what is wrong with them.
+// Whether the file reads as a whole picture by the engine's decoders; a kind they do not
+// read is left to the export, which says what is wrong with it.
 bool ReadsWhole(const std::string& file) {
-  std::uint8_t head[BmpHeadBytes] = {};
-  {
-    TFileStream stream(file, TFileMode::fmOpenRead);
-    const std::int64_t got = stream.Read(head, sizeof head);
-    if (!stream.Ok() || !ReadBmpHeaders(head, std::size_t(got)).Signature) return true;
-  }
-  GBitmap image;
-  const Outcome loaded = LoadBitmapFile(image, file);
-  return loaded || loaded.Kind == OutcomeKind::NotEightBit;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(file, bytes, MaxBitmapBytes)) return true;
+  DecodedPicture picture;
+  std::string why;
+  return DecodePicture(bytes, file, picture, why) != PictureDecoded::Refused;
 }
 
 struct Picture {
