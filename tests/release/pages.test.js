@@ -33,7 +33,7 @@ function cliExport(name) {
 }
 
 async function firstScreen(page) {
-  assert.equal(await s.text(page, "#version"), Version);
+  assert.equal(await s.waitForText(page, "#version", Version), Version);
   assert.match(await s.text(page, ".lead"), /no file leaves your computer/);
 }
 
