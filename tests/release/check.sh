@@ -55,7 +55,8 @@ else
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends \
     "$PWD/dist/$deb" >"$work/apt.log" 2>&1 || fail "apt-get cannot install $deb: $(cat "$work/apt.log")"
   for program in velmora velmora-kit; do
-    [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not on the PATH from /usr/bin"
+    dpkg -L velmora | grep -qx "/usr/bin/$program" && [ -x "/usr/bin/$program" ] ||
+      fail "the package does not put $program into /usr/bin"
   done
   [ "$(/usr/bin/velmora --version)" = "velmora $version" ] || fail "velmora --version does not say $version"
   [ "$(/usr/bin/velmora-kit --version)" = "velmora-kit $version" ] || fail "velmora-kit --version does not say $version"
