@@ -48,7 +48,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "not root: the package's installation is not checked here (CI runs as root)" >&2
 else
   # The package is installed machine-wide: one check at a time on this machine.
-  exec 8>/run/lock/velmora-release-check.lock
+  exec 8>/tmp/velmora-release-check.lock
   flock 8
   remove() { apt-get -o DPkg::Lock::Timeout=300 remove -y -qq velmora >/dev/null 2>&1 || true; }
   trap 'remove; rm -rf "$work"' EXIT
