@@ -4,10 +4,9 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
+#include "image/ConvertPicture.h"
 #include "image/ConvertToEightBit.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
@@ -34,28 +33,20 @@ bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string&
     why = "Cannot load " + file + ": " + reader.errorString().toStdString() + ".";
     return false;
   }
-  // Transparency is dropped: every pixel keeps its colour without its alpha.
-  image = image.convertToFormat(QImage::Format_RGB888);
+  // Colours as stored, alpha not multiplied in: the engine's conversion drops it.
+  image = image.convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull() || std::int64_t(image.width()) * image.height() > MaxConvertedPixels) {
     why = "Cannot convert " + file + ": the picture is too large.";
     return false;
   }
-  const std::size_t rowBytes = std::size_t(image.width()) * 3;
-  std::vector<std::uint8_t> rgb(rowBytes * std::size_t(image.height()));
+  DecodedPicture decoded;
+  decoded.Width = image.width();
+  decoded.Height = image.height();
+  const std::size_t rowBytes = std::size_t(image.width()) * 4;
+  decoded.Pixels.resize(rowBytes * std::size_t(image.height()));
   for (int y = 0; y < image.height(); ++y)
-    std::memcpy(rgb.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
-  GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), image.width(), image.height(), maxColours, dither);
-  // The colours the pixels use, as the user would count them in the picture.
-  bool used[PaletteEntries] = {};
-  const std::size_t stride = std::size_t(image.width()) + RowFill(std::uint32_t(image.width()));
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) used[converted.Pixels[stride * std::size_t(y) + std::size_t(x)]] = true;
-  colours = int(std::count(std::begin(used), std::end(used), true));
-
-  TMemoryStream stream;
-  WriteBitmapStream(converted, stream);
-  bmp.assign(stream.Memory(), stream.Memory() + stream.Size());
+    std::memcpy(decoded.Pixels.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
+  bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
   return true;
 }
 
