@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
 #include "platform/Bmp.h"
 #include "platform/Outcome.h"
 
@@ -20,12 +20,14 @@ std::string NotLoadedStatus(const std::string& picture);
 
 std::string NoPictureStatus();
 std::string KitRefusedStatus(const std::string& kit);
+// "Waiting for velmora-kit, process 4711 to finish with home.fsh"; holder may be empty.
+std::string WaitingStatus(const std::string& kit, const std::string& holder);
 std::string ExportingStatus(const std::string& kit);
 // "Wrote the front (3 levels) and the palette into home.fsh"; changed is false when the kit
 // already held every byte of the plan.
-std::string ExportedStatus(const Outcome& written, const KitExportPlan& plan, bool changed, const std::string& kit);
+std::string ExportedStatus(const Outcome& written, const ExportPlan& plan, bool changed, const std::string& kit);
 // What the plan writes, as ExportedStatus says it: "the front (3 levels) and the palette".
-std::string WrittenPhrase(const KitExportPlan& plan);
+std::string WrittenPhrase(const ExportPlan& plan);
 // ExportedStatus for the page's export of several pictures, described as ExportSteps does:
 // "Wrote palette and front (3 levels), back (3 levels) into home.fsh".
 std::string ExportedStepsStatus(const std::string& described, bool changed, const std::string& kit);

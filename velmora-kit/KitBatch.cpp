@@ -12,7 +12,7 @@
 #include "image/ConvertToEightBit.h"
 #include "image/PictureDecode.h"
 #include "image/GBitmap.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
 #include "platform/Graphics.h"
@@ -126,28 +126,31 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
 }
 
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  const KitExportOrder order{request.Steps, OrderFor(name, request.Write, console)};
+  const KitWriteOrder order = OrderFor(name, request.Write, console);
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
-  const KitExportReport report =
-      ExportIntoKit(name, order, [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
-        const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                    request.Steps.Choices.Dither, told, image, preview, console);
-        pictureSaid = pictureSaid || !loaded;
-        return loaded;
-      });
-  if (report.PictureRefused) {
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+    const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                request.Steps.Choices.Dither, told, image, preview, console);
+    pictureSaid = pictureSaid || !loaded;
+    return loaded;
+  };
+  const ExportReport report =
+      CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, request.Steps, load); });
+  const ExportPlan& plan = report.Plan;
+  if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-  const KitWriteReport written{report.Result, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
-  if (!SayKitWrite(name, written, report.Described, order.Write.DryRun, {"Not exported", "export"}, console)) return false;
+  const KitWriteReport written{report.Result, report.Opened, report.Misplaced, report.Notice, plan.ChangedBytes,
+                               report.BackupName};
+  if (!SayKitWrite(name, written, plan.Described, order.DryRun, {"Not exported", "export"}, console)) return false;
   // The other images keep their pixels, which now show other colours.
-  if (!report.Recoloured.empty())
-    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, order.Write.DryRun));
+  if (!plan.Recoloured.empty())
+    Tell(console, name + ": " + RecolouredText(*plan.OwnPalette, plan.Recoloured, order.DryRun));
   return true;
 }
 

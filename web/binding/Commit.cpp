@@ -29,5 +29,5 @@ val CommitMessage(const std::string& kind, const std::string& kitName, const std
 
 std::string WriteFailedStatus(const std::string& outcome, const std::string& kitName) {
   const Outcome written{outcome == "damaged" ? OutcomeKind::Damaged : OutcomeKind::Failed, ""};
-  return ExportedStatus(written, KitExportPlan{}, true, kitName);
+  return ExportedStatus(written, ExportPlan{}, true, kitName);
 }

@@ -1,6 +1,5 @@
 #include "Session.h"
 
-#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <utility>
@@ -15,9 +14,9 @@
 #include "Preview.h"
 #include "StoredKit.h"
 #include "image/GBitmap.h"
-#include "kit/ExportSteps.h"
 #include "kit/KitCommit.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
+#include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "kit/StatusLine.h"
 #include "platform/Bmp.h"
@@ -157,26 +156,8 @@ val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
 }
 
-namespace {
-
-// velmora-kit's line about the images of the kit that a picture's own colours recolour; empty
-// when there are none or the palette stayed as it was.
-std::string RecolouredNote(const std::string& kitName, const ExportChoices& fixed, const std::vector<std::uint8_t>& before,
-                           const std::vector<std::uint8_t>& after) {
-  if (fixed.Source != PaletteSource::BmpPalette || !fixed.Image) return "";
-  ExportRequest request;
-  request.Pictures[std::size_t(*fixed.Image)] = kitName;  // any name: the image is given
-  request.OwnPalette = fixed.Image;
-  const std::vector<KitImageType> recoloured = ImagesRecolouredBy(request, before);
-  const auto palette = [](const std::vector<std::uint8_t>& kit) { return kit.begin() + KitPaletteOffset; };
-  if (recoloured.empty() || std::equal(palette(before), palette(before) + KitPaletteBytes, palette(after))) return "";
-  return kitName + ": " + RecolouredText(*fixed.Image, recoloured);
-}
-
-}  // namespace
-
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
-                  const val& choices) {
+                  const val& choices, bool force) {
   return Gathered([&] {
     Session& session = TheSession();
     val result = val::object();
@@ -201,26 +182,29 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
-    const std::vector<std::uint8_t> original = kit;
+    if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
+      return result;
+    }
     ExportChoices fixed{PaletteSource::BmpPalette, std::nullopt, colourChoices};
     if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
-    const KitExportPlan plan = PrepareKitExport(job, kit);
+    const ExportPlan plan = PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
     // A kit that already holds every byte is not written, and the status bar says so.
-    const bool changed = ChangedBytes(original, kit) > 0;
+    const bool changed = plan.ChangedBytes > 0;
     result.set("changed", changed);
     result.set("status", ExportedStatus(Done(), plan, changed, kitName));
-    if (const std::string note = RecolouredNote(kitName, fixed, original, kit); !note.empty()) result.set("note", note);
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
     result.set("written", WrittenPhrase(plan));
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

@@ -36,10 +36,11 @@ bool IsExportableBmp(const emscripten::val& head, double size);
 emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
-// picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the
-// export writes, "the front (3 levels) and the palette"), changed (whether any byte of the kit
-// changes), status (the window's status bar after writing it), note (the images of the kit
-// the picture's own colours recolour, as velmora-kit says it; when there are any) and preview.
+// picture, the bytes are no kit file, or (unless force) its directory disagrees with the
+// fixed layout; otherwise kit (the patched bytes), written (what the export writes, "the
+// front (3 levels) and the palette"), changed (whether any byte of the kit changes), status
+// (the window's status bar after writing it), recoloured (the note on the images an own
+// palette recolours, when it does) and preview.
 // choices as ChoicesFromJs takes them.
 emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
-                              int paletteSource, const emscripten::val& choices);
+                              int paletteSource, const emscripten::val& choices, bool force);

@@ -10,7 +10,7 @@
 #include "PictureFiles.h"
 #include "StoredKit.h"
 #include "kit/KitCommit.h"
-#include "kit/ExportSteps.h"
+#include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "kit/StatusLine.h"
@@ -63,10 +63,6 @@ private:
   std::size_t next_ = 0;
 };
 
-// What the page offers for a kit whose directory disagrees with the fixed layout.
-constexpr const char* MisplacedAdvice =
-    " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
-
 // velmora-kit's words for a kit not exported because of one of its pictures.
 std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
 
@@ -84,7 +80,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     // A whole kit is refused for its directory, as velmora-kit refuses it, unless told.
     if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
-      result.set("refused", Message("Not exported: " + MisplacedText(*misplaced) + MisplacedAdvice, ErrorCaption));
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
       return result;
     }
     ExportRequest request;
@@ -97,30 +93,27 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    const std::vector<std::uint8_t> original = kit;
     StepPictures given(pictures, request);
-    const PreparedSteps prepared = PrepareExportSteps(
-        request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
+    const ExportPlan plan =
+        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
           return given.Load(source, request.Choices, image, preview);
         });
-    if (!prepared.Result) {
-      if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));
-      result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));
+    if (!plan.Result) {
+      if (!plan.Result.Reason.empty()) result.set("about", MessageOf(plan.Result));
+      result.set("refused", Message(NotExported(plan.Subject), ErrorCaption));
       return result;
     }
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", prepared.Described);
-    const bool changed = ChangedBytes(original, kit) > 0;
+    result.set("written", plan.Described);
+    const bool changed = plan.ChangedBytes > 0;
     result.set("changed", changed);
-    result.set("status", ExportedStepsStatus(prepared.Described, changed, kitName));
-    const std::vector<KitImageType> recoloured = ImagesRecolouredBy(request, original);
-    if (request.OwnPalette && !recoloured.empty() && changed)
-      result.set("note", kitName + ": " + RecolouredText(*request.OwnPalette, recoloured));
+    result.set("status", ExportedStepsStatus(plan.Described, changed, kitName));
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

@@ -174,8 +174,8 @@ var VelmoraApp = (() => {
       // As in the window, a kit that already holds every byte is left alone.
       if (!result.changed) return status(result.status);
       const written = await VelmoraKitFile.write(kit, original, result.kit);
-      if (written.outcome === "written") status(result.status, result.note);
-      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written), result.note);
+      if (written.outcome === "written") status(result.status, result.recoloured);
+      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written), result.recoloured);
       else {
         status(await engine.call("writeFailedStatus", [written.outcome, kit.name]));
         await error(written.text);
@@ -205,6 +205,7 @@ var VelmoraApp = (() => {
         Number($("image-type").value),
         choice("palette-source"),
         colourChoices(),
+        $("whole-force").checked,
       ]),
     );
   }
