@@ -44,9 +44,27 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
   PreparedSteps prepared;
   for (const ExportStep& step : ExportSteps(request)) {
     const std::string& file = request.Pictures[std::size_t(step.Type)];
+    prepared.Subject = file;
+    if (request.LoadArt) {
+      TrueColourArt art;
+      std::optional<Outcome> loaded;
+      prepared.Result = Guarded([&] {
+        loaded = request.LoadArt(file, art);
+        return loaded.value_or(Done());
+      });
+      if (!prepared.Result) return prepared;
+      if (loaded) {
+        SmoothExportPlan smooth;
+        prepared.Result = Guarded([&] { smooth = PlanSmoothExport(art, step.Type, step.Source, request.Choices, kit); });
+        if (!prepared.Result) return prepared;
+        for (KitRange& range : smooth.Plan.Writes) prepared.Writes.push_back(std::move(range));
+        prepared.Described += (prepared.Described.empty() ? "" : ", ") + DescribePlan(smooth.Plan);
+        prepared.Scaled.push_back({file, smooth.Colours});
+        continue;
+      }
+    }
     GBitmap image;
     TBitmap preview;
-    prepared.Subject = file;
     prepared.Result = Guarded([&] { return load(file, step.Source, image, preview); });
     if (!prepared.Result) return prepared;
     KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {},
@@ -81,6 +99,7 @@ KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& ord
         };
         if (palette(result) == palette(kit.Bytes)) report.Recoloured.clear();
         report.Described = prepared.Described;
+        report.Scaled = prepared.Scaled;
         writes = std::move(prepared.Writes);
         return Done();
       });

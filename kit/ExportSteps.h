@@ -16,13 +16,25 @@
 #include "kit/KitExport.h"
 #include "kit/KitFile.h"
 #include "kit/KitWrite.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 #include "platform/Outcome.h"
+
+// The true colours of a picture that is scaled smoothly (PlanSmoothExport) into art, and
+// whether that was done; nothing for a picture that takes the window's load and steps.
+using ArtLoader = std::function<std::optional<Outcome>(const std::string& file, TrueColourArt& art)>;
 
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
   ColourChoices Choices{};                 // the window's colour step unless asked
+  ArtLoader LoadArt;                       // empty: every picture as the window takes it
+};
+
+// A picture scaled smoothly, and how many colours its levels use.
+struct ScaledPicture {
+  std::string Picture;
+  int Colours = 0;
 };
 
 struct ExportStep {
@@ -43,6 +55,7 @@ struct PreparedSteps {
   std::string Subject;  // the picture the result is about, when it is about one
   std::vector<KitRange> Writes;
   std::string Described;  // "palette and front (3 levels), back (3 levels)"
+  std::vector<ScaledPicture> Scaled;
 };
 
 // With a picture's own colours the kit palette changes, and so does the look of every other
@@ -77,6 +90,7 @@ struct KitExportReport {
   std::int64_t ChangedBytes = 0;  // of the kit as it was
   std::vector<KitImageType> Recoloured;  // images of the kit an own palette recolours
   std::string Backup;                    // the backup written (or that a dry run would write)
+  std::vector<ScaledPicture> Scaled;     // the pictures scaled smoothly, in the steps' order
 };
 
 KitExportReport ExportIntoKit(const std::string& kit, const KitExportOrder& order, const PictureLoader& load);

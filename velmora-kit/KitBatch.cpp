@@ -111,8 +111,47 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
   return loaded;
 }
 
+// Whether the picture is scaled smoothly from its true colours rather than as the window
+// scales it.
+bool ScalesSmoothly(const ExportOptions& request, const std::string& file) {
+  const bool eightBit = IsEightBitUncompressedBmpFile(file);
+  if (request.Scale == Scaling::Nearest) return false;
+  if (request.Scale == Scaling::Smooth) return request.Convert || eightBit;
+  return request.Convert && !eightBit;
+}
+
+// The true colours of a picture the export scales smoothly; nothing for one it does not.
+std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& file, TrueColourArt& art,
+                               Console& console) {
+  if (!ScalesSmoothly(request, file)) return std::nullopt;
+  std::vector<std::uint8_t> picture;
+  if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
+    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    return Refused({});
+  }
+  std::string why;
+  const GuiServices* gui = Gui(why);
+  if (!gui) {
+    Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+    return Refused({});
+  }
+  if (!gui->DecodeTrueColour(picture, file, art, why)) {
+    Fail(console, file, why);
+    return Refused({});
+  }
+  Note(console, file, "loaded, " + std::to_string(art.Width) + " x " + std::to_string(art.Height) +
+                          ", scaled smoothly to each level");
+  return Done();
+}
+
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  const KitExportOrder order{request.Steps, OrderFor(name, request.Write, console)};
+  KitExportOrder order{request.Steps, OrderFor(name, request.Write, console)};
+  bool artSaid = false;
+  order.Request.LoadArt = [&](const std::string& file, TrueColourArt& art) {
+    std::optional<Outcome> loaded = LoadArt(request, file, art, console);
+    artSaid = artSaid || (loaded && !*loaded);
+    return loaded;
+  };
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
   const KitExportReport report =
@@ -122,6 +161,11 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
         pictureSaid = pictureSaid || !loaded;
         return loaded;
       });
+  pictureSaid = pictureSaid || artSaid;
+  for (const ScaledPicture& scaled : report.Scaled)
+    if (told.insert(scaled.Picture).second)
+      Say(console, scaled.Picture + ": converted to 8-bit, " + std::to_string(scaled.Colours) +
+                       (scaled.Colours == 1 ? " colour" : " colours"));
   if (report.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.

@@ -14,8 +14,11 @@
 
 namespace kitgui {
 
-bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, int maxColours, bool dither,
-                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why) {
+namespace {
+
+// The picture's pixels as red, green and blue bytes, top row first, rows without fill.
+bool DecodeRgb(const std::vector<std::uint8_t>& picture, const std::string& file, std::vector<std::uint8_t>& rgb,
+               int& width, int& height, std::string& why) {
   // Read from memory: the program has read the file (by its own name's bytes, and only a
   // regular file), so that Qt never opens it by name.
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(picture.data()), qsizetype(picture.size()));
@@ -40,17 +43,39 @@ bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string&
     why = "Cannot convert " + file + ": the picture is too large.";
     return false;
   }
-  const std::size_t rowBytes = std::size_t(image.width()) * 3;
-  std::vector<std::uint8_t> rgb(rowBytes * std::size_t(image.height()));
-  for (int y = 0; y < image.height(); ++y)
+  width = image.width();
+  height = image.height();
+  const std::size_t rowBytes = std::size_t(width) * 3;
+  rgb.resize(rowBytes * std::size_t(height));
+  for (int y = 0; y < height; ++y)
     std::memcpy(rgb.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeTrueColour(const std::vector<std::uint8_t>& picture, const std::string& file, TrueColourArt& art,
+                      std::string& why) {
+  std::vector<std::uint8_t> rgb;
+  if (!DecodeRgb(picture, file, rgb, art.Width, art.Height, why)) return false;
+  const std::size_t count = rgb.size() / 3;
+  art.Rgba.assign(count * 4, 255);
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(&art.Rgba[4 * i], &rgb[3 * i], 3);
+  return true;
+}
+
+bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, int maxColours, bool dither,
+                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why) {
+  std::vector<std::uint8_t> rgb;
+  int width = 0, height = 0;
+  if (!DecodeRgb(picture, file, rgb, width, height, why)) return false;
   GBitmap converted;
-  ConvertToEightBit(converted, rgb.data(), image.width(), image.height(), maxColours, dither);
+  ConvertToEightBit(converted, rgb.data(), width, height, maxColours, dither);
   // The colours the pixels use, as the user would count them in the picture.
   bool used[PaletteEntries] = {};
-  const std::size_t stride = std::size_t(image.width()) + RowFill(std::uint32_t(image.width()));
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) used[converted.Pixels[stride * std::size_t(y) + std::size_t(x)]] = true;
+  const std::size_t stride = std::size_t(width) + RowFill(std::uint32_t(width));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) used[converted.Pixels[stride * std::size_t(y) + std::size_t(x)]] = true;
   colours = int(std::count(std::begin(used), std::end(used), true));
 
   TMemoryStream stream;

@@ -36,7 +36,7 @@ bool SheetPicture(const std::string& title, const std::vector<std::uint8_t>& kit
 }
 
 const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt,
-                                      kitgui::ConvertPicture, SlotPng, SheetPicture,
+                                      kitgui::ConvertPicture, kitgui::DecodeTrueColour, SlotPng, SheetPicture,
                                       kitgui::WritableFormats, kitgui::ReadIndexedPicture};
 
 }  // namespace
