@@ -1,6 +1,8 @@
 #include "kit/SmoothExport.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "image/ConvertToEightBit.h"
@@ -9,6 +11,32 @@
 #include "image/PlaceInKitRange.h"
 #include "image/SmoothLevels.h"
 #include "image/SortPalette.h"
+
+TrueColourArt ArtOfBitmap(const GBitmap& image) {
+  TrueColourArt art;
+  const BITMAPINFOHEADER& info = image.InfoHeader;
+  art.Width = std::max(info.biWidth, 0);
+  art.Height = std::int32_t(std::min<std::int64_t>(std::abs(std::int64_t(info.biHeight)), INT32_MAX));
+  if (std::int64_t(art.Width) * art.Height > MaxConvertedPixels) art.Width = art.Height = 0;
+  art.Rgba.assign(std::size_t(art.Width) * std::size_t(art.Height) * 4, 0);
+  for (std::size_t i = 3; i < art.Rgba.size(); i += 4) art.Rgba[i] = 255;
+  if (!image.Pixels || art.Width == 0) return art;
+  const std::size_t rowBytes = std::size_t(art.Width) + RowFill(std::uint32_t(art.Width));
+  const std::size_t rows = std::min(std::size_t(art.Height), std::size_t(PixelCount(image)) / rowBytes);
+  for (std::size_t r = 0; r < rows; ++r) {
+    // Row r of the pixels; bottom row first unless the height says otherwise.
+    const std::size_t y = info.biHeight > 0 ? std::size_t(art.Height) - 1 - r : r;
+    const std::uint8_t* in = image.Pixels.get() + r * rowBytes;
+    std::uint8_t* out = art.Rgba.data() + y * std::size_t(art.Width) * 4;
+    for (std::int32_t x = 0; x < art.Width; ++x, out += 4) {
+      const RGBQUAD& entry = image.Palette[in[x]];
+      out[0] = entry.rgbRed;
+      out[1] = entry.rgbGreen;
+      out[2] = entry.rgbBlue;
+    }
+  }
+  return art;
+}
 
 SmoothExportPlan PlanSmoothExport(const TrueColourArt& art, KitImageType type, PaletteSource source,
                                   const ColourChoices& choices, std::vector<std::uint8_t>& kit) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/ColourChoices.h"
+#include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
 
@@ -17,6 +18,10 @@ struct TrueColourArt {
   std::int32_t Height = 0;
   std::vector<std::uint8_t> Rgba;
 };
+
+// The true colours of an 8-bit picture: each pixel its colour table entry's colour, opaque.
+// Rows the pixels do not hold stay black.
+TrueColourArt ArtOfBitmap(const GBitmap& image);
 
 // How each picture of an export is scaled to the kit's sizes.
 enum class Scaling {

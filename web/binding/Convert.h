@@ -24,6 +24,9 @@ struct ConvertedForm {
 };
 ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choices);
 
+// velmora-kit's words for a picture too large to convert.
+std::string TooLargeToConvert(const std::string& name, int width, int height);
+
 // The BMP file for the picture (RGBA, top row first; alpha dropped), or none with the
 // refusal in refusal.
 std::optional<std::vector<std::uint8_t>> ConvertedBmp(const std::string& name, const std::vector<std::uint8_t>& rgba,

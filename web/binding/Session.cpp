@@ -15,6 +15,7 @@
 #include "kit/KitCommit.h"
 #include "kit/KitExport.h"
 #include "kit/LoadPicture.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 
 using emscripten::val;
@@ -104,6 +105,42 @@ val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
 }
 
+namespace {
+
+// The export with each level scaled from the picture's true colours: the browser's decoding
+// of a converted picture, or the colours of the 8-bit one. The working image stays as it
+// was loaded, so a second export starts from the same picture.
+val ExportSmoothly(Session& session, const std::string& kitName, const val& kitBytes, KitImageType type,
+                   PaletteSource source, const ColourChoices& choices) {
+  val result = val::object();
+  StoredKit stored = KitOfStored(kitBytes);
+  std::vector<std::uint8_t>& kit = stored.Bytes;
+  if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
+    result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+    return result;
+  }
+  TrueColourArt art;
+  if (session.Converted) {
+    art = {session.Converted->Width, session.Converted->Height, session.Converted->Rgba};
+  } else {
+    art = ArtOfBitmap(session.Image);
+  }
+  const std::vector<std::uint8_t> original = kit;
+  const SmoothExportPlan plan = PlanSmoothExport(art, type, source, choices, kit);
+  result.set("preview", PreviewOf(session.Preview));
+  std::vector<std::uint8_t> bytes;
+  if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    result.set("refused", Message(packed.Reason, ErrorCaption));
+    return result;
+  }
+  result.set("kit", ToJs(bytes));
+  result.set("written", DescribePlan(plan.Plan));
+  result.set("changedBytes", double(ChangedBytes(original, kit)));
+  return result;
+}
+
+}  // namespace
+
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
                   const val& choices) {
   return Gathered([&] {
@@ -113,8 +150,12 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    // A picture converted for other choices is converted again for these.
     const ColourChoices colourChoices = ChoicesFromJs(choices);
+    if (imageType >= 0 && imageType < int(KitImageNames.size()) &&
+        ScalingFromJs(choices, session.Converted.has_value()) == Scaling::Smooth)
+      return ExportSmoothly(session, kitName, kitBytes, KitImageType(imageType), PaletteSource(paletteSource),
+                            colourChoices);
+    // A picture converted for other choices is converted again for these.
     const ConvertedForm form = ConvertedFormFor(PaletteSource(paletteSource), colourChoices);
     const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
     if (converted && !(converted->Form == form)) {

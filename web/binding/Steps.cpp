@@ -1,5 +1,6 @@
 #include "Steps.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "kit/ExportSteps.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "kit/SmoothExport.h"
+#include "image/ConvertToEightBit.h"
 
 using emscripten::val;
 
@@ -29,6 +32,32 @@ class StepPictures {
 public:
   StepPictures(const val& pictures, const ExportRequest& request) : pictures_(pictures) {
     for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
+  }
+
+  // The next step's true colours when it is scaled smoothly (and then it is done), or
+  // nothing, leaving it to Load.
+  std::optional<Outcome> Art(const val& choices, TrueColourArt& art) {
+    const val given = pictures_[order_[next_]];
+    const bool converted = !given["rgba"].isUndefined() && !given["rgba"].isNull();
+    if (ScalingFromJs(choices, converted) != Scaling::Smooth) return std::nullopt;
+    ++next_;
+    const std::string name = given["name"].as<std::string>();
+    if (converted) {
+      art.Width = given["width"].as<int>();
+      art.Height = given["height"].as<int>();
+      art.Rgba = FromJs(given["rgba"]);
+      const std::size_t count = std::size_t(std::max(art.Width, 0)) * std::size_t(std::max(art.Height, 0));
+      if (art.Width < 1 || art.Height < 1 || std::int64_t(count) > MaxConvertedPixels || art.Rgba.size() != count * 4)
+        return Refused(TooLargeToConvert(name, art.Width, art.Height));
+      return Done();
+    }
+    const PictureFile file(name, FromJs(given["bytes"]));
+    const DecodedByBrowser none(std::nullopt);
+    GBitmap image;
+    TBitmap preview;
+    const Outcome loaded = LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    if (loaded) art = ArtOfBitmap(image);
+    return loaded;
   }
 
   Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
@@ -91,6 +120,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       return result;
     }
     StepPictures given(pictures, request);
+    request.LoadArt = [&](const std::string&, TrueColourArt& art) { return given.Art(choices, art); };
     const PreparedSteps prepared = PrepareExportSteps(
         request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
           return given.Load(source, request.Choices, image, preview);
