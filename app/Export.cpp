@@ -38,6 +38,18 @@ private:
   TForm1& form_;
 };
 
+// The two selections as they stand when "To &FSH" is pressed; any palette item but the
+// first is the picture's own colours.
+ExportChoices ChoicesOf(const TForm1& form) {
+  ExportChoices choices;
+  choices.Source = form.RadioGroup1->ItemIndex() == int(PaletteSource::ExistingFshPalette)
+                       ? PaletteSource::ExistingFshPalette
+                       : PaletteSource::BmpPalette;
+  const int type = form.ComboBox1->ItemIndex();
+  if (type >= int(KitImageType::Front) && type <= int(KitImageType::Sleeve)) choices.Image = KitImageType(type);
+  return choices;
+}
+
 }  // namespace
 
 void ExportKit(TForm1& Form) {
@@ -62,10 +74,11 @@ void ExportKit(TForm1& Form) {
   KitExportJob job{
       Form.WorkImage,
       *Form.Image1->Picture()->Bitmap(),
-      [&Form] { return Form.RadioGroup1->ItemIndex(); },
-      [&Form] { return Form.ComboBox1->ItemIndex(); },
+      ChoicesOf(Form),
       [&Form](bool shown) { Form.Label4->SetVisible(shown); },
       [&Form] { Form.Image1->Refresh(); },
+      // The window stays drawn while the reduction works.
+      [] { Application->ProcessMessages(); },
   };
   Status(Form, ExportingStatus(name));
   Outcome written;

@@ -21,6 +21,13 @@ constexpr const char* QuitShortCut = "Ctrl+Q";
 constexpr const char* PictureFolderSetting = "LoadPicture/Folder";
 constexpr const char* KitFileSetting = "ToFsh/Kit";
 
+// A picture the load refuses, in a box with the stop sign as every refusal of the window;
+// a file that cannot be opened was said already by the preview's decoder.
+void ShowPictureRefusal(const Outcome& outcome) {
+  if (outcome.Kind == OutcomeKind::NotEightBit || outcome.Kind == OutcomeKind::Refused)
+    Application->MessageBox(outcome.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) { LoadDescription(this); }
@@ -65,7 +72,7 @@ void TForm1::OpenPicture(const std::string& fileName) {
   }
   StatusBar1->SetSimpleText(loaded.Ok() ? LoadedStatus(fileName, preview.Width(), preview.Height())
                                         : RefusedPictureStatus(loaded, WorkImage.InfoHeader, fileName));
-  ShowBitmapRefusal(loaded);
+  ShowPictureRefusal(loaded);
 }
 
 void TForm1::BitBtn3Click(TObject*) { ExportKit(*this); }

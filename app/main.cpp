@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", UsageText);
     return UsageExitStatus;
   }
+  if (commandLine.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
   if (commandLine.version) {
     std::printf("%s\n", VersionLine().c_str());
     return 0;

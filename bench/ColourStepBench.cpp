@@ -75,9 +75,16 @@ void RunColourStep(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
 }
 
-void ColourStepProduct(benchmark::State& state) { RunColourStep<OwnPaletteColourStep>(state); }
-void ColourStepChain(benchmark::State& state) { RunColourStep<reference::ProductBmpPaletteStep>(state); }
-void ColourStepLiteral(benchmark::State& state) { RunColourStep<reference::LiteralBmpPaletteStep>(state); }
+// Each step without anybody to tell of its passes.
+void OwnStep(GBitmap& image) { OwnPaletteColourStep(image); }
+void ChainStep(GBitmap& image) { reference::ProductBmpPaletteStep(image); }
+void LiteralStep(GBitmap& image) { reference::LiteralBmpPaletteStep(image); }
+void Reduce(GBitmap& image) { ReduceColours(image); }
+void LiteralReduce(GBitmap& image) { reference::LiteralReduceColours(image); }
+
+void ColourStepProduct(benchmark::State& state) { RunColourStep<OwnStep>(state); }
+void ColourStepChain(benchmark::State& state) { RunColourStep<ChainStep>(state); }
+void ColourStepLiteral(benchmark::State& state) { RunColourStep<LiteralStep>(state); }
 
 // A small picture whose 255 colours lie near the points of a coarse lattice, five levels a
 // channel: the reduction needs some eighty passes, so the colour table's work outweighs the
@@ -107,10 +114,8 @@ void RunLatticeReduction(benchmark::State& state) {
   RunOnPicture<Reduce>(state, LatticePicture(), LatticeSide);
 }
 
-void LatticeReductionProduct(benchmark::State& state) { RunLatticeReduction<ReduceColours>(state); }
-void LatticeReductionLiteral(benchmark::State& state) {
-  RunLatticeReduction<reference::LiteralReduceColours>(state);
-}
+void LatticeReductionProduct(benchmark::State& state) { RunLatticeReduction<Reduce>(state); }
+void LatticeReductionLiteral(benchmark::State& state) { RunLatticeReduction<LiteralReduce>(state); }
 
 // A kit file of the common length whose palette is random, written once per run.
 std::string WriteBenchKit() {

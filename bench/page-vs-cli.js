@@ -50,7 +50,7 @@ async function main() {
     const input = Object.assign(document.createElement("input"), { type: "file", multiple: true, id: "bench-files" });
     document.body.append(input);
   });
-  await page.setInputFiles("#bench-files", [picture, path.join(dir, "kit.fsh")]);
+  await (await page.$("#bench-files")).uploadFile(picture, path.join(dir, "kit.fsh"));
   const pageRun = (source) =>
     page.evaluate(
       async ({ source }) => {

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ ! -x build/default/velmora-kit/velmora-kit ] || [ ! -f build/web/page/index.html ]; then
-  bash scripts/install-deps.sh
+  bash scripts/install-deps.sh tests
   cmake --preset default >/dev/null
   cmake --build --preset default --target velmora-kit >/dev/null
   bash scripts/web-build.sh >/dev/null

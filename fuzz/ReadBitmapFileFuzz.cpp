@@ -1,4 +1,4 @@
-// Any bytes, read as the load command reads a picture: ReadBitmapFile on a file holding
+// Any bytes, read as the load command reads a picture: LoadBitmapFile on a file holding
 // them; then, for a picture it accepted, the "BMP Palette" colour step and the BMP writer.
 // Built a second time with VELMORA_FUZZ_READER_ONLY, without the colour step: the colour
 // reduction costs up to about a second per picture under the sanitizers, which would
@@ -14,35 +14,20 @@
 #include "fuzz/Require.h"
 #include "image/GBitmap.h"
 #include "image/Palette.h"
-#include "platform/Seams.h"
 #include "platform/Stream.h"
-
-namespace {
-
-int messagesShown = 0;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) {
-    ++messagesShown;
-    return IDOK;
-  });
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = WriteFuzzTempFile(data, size);
-  messagesShown = 0;
   GBitmap image;
-  ReadBitmapFile(image, path);
+  const Outcome read = LoadBitmapFile(image, path);
 
   if (!image.Pixels) {
-    // The file always opens, so a picture without pixels must have been refused aloud.
-    Require(messagesShown == 1, "a picture was left without pixels but not exactly one message");
+    // The file always opens, so a picture without pixels must have been refused in words.
+    Require((read.Kind == OutcomeKind::NotEightBit || read.Kind == OutcomeKind::Refused) && !read.Reason.empty(),
+            "a picture was left without pixels but not refused with a reason");
     return 0;
   }
-  Require(messagesShown == 0, "an accepted picture also showed a message");
+  Require(read.Ok(), "an accepted picture was also refused");
   const std::uint64_t count = image.InfoHeader.biSizeImage;
   const std::uint64_t start = image.FileHeader.bfOffBits;
   Require(start <= size && count <= size - start, "accepted pixels lie outside the file");

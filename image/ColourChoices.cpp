@@ -15,9 +15,9 @@
 // As OwnPaletteColourStep: the steps compose as renumberings of the values, on the colour
 // table and the histogram alone, and the pixels see only the composition (or the diffusion
 // towards the table it leaves).
-void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices) {
+void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices, const PassProgress& progress) {
   if (choices.Plain()) {
-    OwnPaletteColourStep(image);
+    OwnPaletteColourStep(image, progress);
     return;
   }
   RGBQUAD truePalette[PaletteEntries];
@@ -28,7 +28,7 @@ void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices) {
   CompactEntries(image.Palette, ValuesInUse(counts), 0, map);
   const ValueCounts compacted = RemapCounts(counts, map);
   map = ThenMap(map, choices.Reduction == OwnReduction::Quantise ? QuantiseColourTable(image.Palette, compacted)
-                                                                 : ReduceColourTable(image.Palette, compacted));
+                                                                 : ReduceColourTable(image.Palette, compacted, progress));
   CompactEntries(image.Palette, ValuesInUse(RemapCounts(counts, map)), 0, step);
   map = ThenMap(map, step);
   map = ThenMap(map, SortEntriesByBrightness(image.Palette));

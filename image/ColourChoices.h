@@ -5,6 +5,7 @@
 
 #include "platform/Bmp.h"
 #include "image/GBitmap.h"
+#include "image/Progress.h"
 
 enum class OwnReduction {
   MergeNear,  // the window's: near colours merged pass after pass (image/ReduceColours.h)
@@ -25,7 +26,7 @@ struct ColourChoices {
 // by brightness and the move into the kit range, as OwnPaletteColourStep does them; with
 // Dither the pixels then take the colours of the kit range the step filled by diffusion
 // instead of by renumbering. Exactly OwnPaletteColourStep(image) when Plain().
-void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices);
+void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices, const PassProgress& progress = {});
 
 // "Existing FSH Palette": the kit palette's entries 192..255, by nearest colour or with
 // Dither by diffusion; the image takes over the kit palette. Exactly

@@ -10,14 +10,14 @@
 // the colour table and on how many pixels hold each value. The histogram is carried
 // through every renumbering instead of being counted again, the renumberings are composed,
 // and the pixels see only the composition. The palette goes through the same steps as in
-// the chain, so the window sees the same colour table at each dispatch of the reduction.
-void OwnPaletteColourStep(GBitmap& image) {
+// the chain, so progress sees the same colour table at each pass of the reduction.
+void OwnPaletteColourStep(GBitmap& image, const PassProgress& progress) {
   const ValueCounts counts = CountPixelValues(image);
   ValueMap map;
   ValueMap step;
   // From entry 0 every value in use fits, so neither compaction can refuse.
   CompactEntries(image.Palette, ValuesInUse(counts), 0, map);
-  map = ThenMap(map, ReduceColourTable(image.Palette, RemapCounts(counts, map)));
+  map = ThenMap(map, ReduceColourTable(image.Palette, RemapCounts(counts, map), progress));
   CompactEntries(image.Palette, ValuesInUse(RemapCounts(counts, map)), 0, step);
   map = ThenMap(map, step);
   map = ThenMap(map, SortEntriesByBrightness(image.Palette));

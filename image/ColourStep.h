@@ -4,12 +4,12 @@
 
 #include "platform/Bmp.h"
 #include "image/GBitmap.h"
+#include "image/Progress.h"
 
 // "BMP Palette": leaves the very palette and pixel bytes that CompactPalette(image, 0),
 // ReduceColours, CompactPalette(image, 0), SortPaletteByBrightness and PlaceInKitRange
-// leave in turn, and lets the platform dispatch pending window messages at the same points,
-// once per reduction pass.
-void OwnPaletteColourStep(GBitmap& image);
+// leave in turn, and calls progress at the same points, once per reduction pass.
+void OwnPaletteColourStep(GBitmap& image, const PassProgress& progress = {});
 
 // "Existing FSH Palette": leaves what CompactPalette(image, 0) followed by matching to
 // kitPalette leaves.

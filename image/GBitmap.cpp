@@ -6,7 +6,6 @@
 
 #include "platform/FileStream.h"
 #include "platform/LargeBuffers.h"
-#include "platform/Seams.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
@@ -124,14 +123,6 @@ Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<
   }
   return Done();
 }
-
-void ShowBitmapRefusal(const Outcome& outcome) {
-  // The stop sign, as every refusal of the window has it.
-  if (outcome.Kind == OutcomeKind::NotEightBit || outcome.Kind == OutcomeKind::Refused)
-    ShowMessageBox(outcome.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
-}
-
-void ReadBitmapFile(GBitmap& image, const std::string& fileName) { ShowBitmapRefusal(LoadBitmapFile(image, fileName)); }
 
 void ReadBitmapStream(GBitmap& image, TStream& stream) {
   auto readAt = [&stream](std::uint64_t offset, void* buffer, std::uint64_t count) {

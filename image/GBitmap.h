@@ -39,11 +39,6 @@ inline constexpr std::uint32_t BitmapHeadLimit = 64 * 1024;
 // headers and colour table but no pixels). With head, an accepted file's bytes before its
 // pixels go there too, when there are no more than BitmapHeadLimit of them.
 Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<std::uint8_t>* head = nullptr);
-// Shows a refusal of LoadBitmapFile as the load shows it: a message box for a picture that
-// is not 8-bit or is damaged; nothing for a file that cannot be opened.
-void ShowBitmapRefusal(const Outcome& outcome);
-// LoadBitmapFile, with its refusal shown.
-void ReadBitmapFile(GBitmap& image, const std::string& fileName);
 // Reads a BMP image that starts at position 0 of the stream. Shows no message; pixel data
 // that the stream does not fully hold leaves the record without pixels.
 void ReadBitmapStream(GBitmap& image, TStream& stream);

@@ -8,7 +8,6 @@
 #include "image/KitRange.h"
 #include "image/PaletteColour.h"
 #include "image/PixelValues.h"
-#include "platform/Seams.h"
 
 namespace {
 
@@ -99,9 +98,10 @@ void NextPass(Reduction& state) {
 //
 // Once the share limit is past 1 every share passes, so a pass that changed nothing is
 // repeated unchanged by every pass after it until the threshold passes the least distance
-// from a colour of its own to another colour. Those passes are counted, and let the window
-// messages through, without being run.
-ValueMap ReduceColourTable(RGBQUAD (&palette)[PaletteEntries], const ValueCounts& counts) {
+// from a colour of its own to another colour. Those passes are counted, and reported to
+// progress, without being run.
+ValueMap ReduceColourTable(RGBQUAD (&palette)[PaletteEntries], const ValueCounts& counts,
+                           const PassProgress& progress) {
   const std::uint32_t pixelCount = TotalCount(counts);
   if (pixelCount == 0) return IdentityValueMap();  // no value in use, and no share to weigh
 
@@ -118,7 +118,7 @@ ValueMap ReduceColourTable(RGBQUAD (&palette)[PaletteEntries], const ValueCounts
 
     const bool coloursChanged = MergeNearColours(state, palette);
     CompactAfterPass(state, palette);
-    ProcessPendingMessages();
+    if (progress) progress();
     // Counted after the compaction: a colour at 255 may have moved down into the count.
     const ValueSet inUse = ValuesInUse(RemapCounts(state.original, state.current));
     if (CountValuesInUse(inUse) < KitRangeEntries) break;
@@ -130,7 +130,7 @@ ValueMap ReduceColourTable(RGBQUAD (&palette)[PaletteEntries], const ValueCounts
       const std::int32_t least = LeastDistanceFromLoneColour(state.groups);
       bool finished = false;
       while (state.threshold <= least && !finished) {
-        ProcessPendingMessages();
+        if (progress) progress();
         NextPass(state);
         finished = state.threshold >= SearchStartDistance;
       }
@@ -140,6 +140,6 @@ ValueMap ReduceColourTable(RGBQUAD (&palette)[PaletteEntries], const ValueCounts
   return state.current;
 }
 
-void ReduceColours(GBitmap& image) {
-  RemapPixelValues(image, ReduceColourTable(image.Palette, CountPixelValues(image)));
+void ReduceColours(GBitmap& image, const PassProgress& progress) {
+  RemapPixelValues(image, ReduceColourTable(image.Palette, CountPixelValues(image), progress));
 }

@@ -67,8 +67,7 @@ PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::
     TBitmap preview;
     prepared.Result = Guarded([&] { return load(file, step.Source, image, preview); });
     if (!prepared.Result) return prepared;
-    KitExportJob job{image, preview, [&] { return int(step.Source); }, [&] { return int(step.Type); }, {}, {},
-                     request.Choices, false};
+    KitExportJob job{image, preview, {step.Source, step.Type, request.Choices}, {}, {}, {}, false};
     KitExportPlan plan;
     prepared.Result = Guarded([&] { plan = PrepareKitExport(job, kit); });
     if (!prepared.Result) return prepared;

@@ -28,12 +28,12 @@ private:
 void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   Notice notice(job.ShowNotice);
   GBitmap& image = job.Image;
-  if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::ExistingFshPalette)) {
+  if (job.Choices.Source == PaletteSource::ExistingFshPalette) {
     RGBQUAD kitPalette[PaletteEntries];
     CopyKitPalette(kit, kitPalette);
-    KitPaletteColourStep(image, kitPalette, job.Choices);
+    KitPaletteColourStep(image, kitPalette, job.Choices.Colour);
   } else {
-    OwnPaletteColourStep(image, job.Choices);
+    OwnPaletteColourStep(image, job.Choices.Colour, job.Progress);
   }
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
 
@@ -64,15 +64,14 @@ KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit
       plan.Writes.push_back(std::move(*range));
     }
   };
-  if (job.PaletteSourceIndex() == static_cast<int>(PaletteSource::BmpPalette)) {
+  if (job.Choices.Source == PaletteSource::BmpPalette) {
     for (RGBQUAD& entry : job.Image.Palette) entry.rgbReserved = 255;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(job.Image.Palette);
     add({std::vector<std::uint8_t>(bytes, bytes + KitPaletteBytes), KitPaletteOffset, sizeof(RGBQUAD), 0, false});
     plan.Palette = true;
   }
-  const int type = job.ImageTypeIndex();
-  if (type >= static_cast<int>(KitImageType::Front) && type <= static_cast<int>(KitImageType::Sleeve)) {
-    plan.Image = static_cast<KitImageType>(type);
+  if (job.Choices.Image) {
+    plan.Image = job.Choices.Image;
     for (const KitSlot& slot : KitSlots(*plan.Image))
       add(RenderMipLevel(job.Preview, slot.Width, slot.Height, slot.Offset));
   }

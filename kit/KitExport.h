@@ -10,6 +10,7 @@
 
 #include "image/ColourChoices.h"
 #include "image/GBitmap.h"
+#include "image/Progress.h"
 #include "kit/Fsh.h"
 #include "platform/Graphics.h"
 
@@ -22,17 +23,22 @@ inline constexpr const char* NoPictureText =
 // "Cannot use <kit> as a kit file: <problem>."
 std::string KitRefusalText(const std::string& kitFileName, const std::string& problem);
 
-// What one export works on, and where its choices come from. The window reads its controls
-// at the steps that use them, since a choice changed while the colour reduction lets clicks
-// through takes effect for the later steps; the command line gives fixed answers.
+// The choices of one export, fixed when it starts: a click while it works changes nothing
+// of it.
+struct ExportChoices {
+  PaletteSource Source = PaletteSource::ExistingFshPalette;
+  std::optional<KitImageType> Image;  // whose three levels are written; none writes no level
+  ColourChoices Colour{};             // the window's own colour step unless asked
+};
+
+// What one export works on.
 struct KitExportJob {
   GBitmap& Image;    // the working image, brought into the kit range in place
   TBitmap& Preview;  // replaced by the processed picture; the levels are scaled from it
-  std::function<int()> PaletteSourceIndex;  // 0: the kit's own colours; other: the picture's
-  std::function<int()> ImageTypeIndex;      // a KitImageType, or any other value for none
-  std::function<void(bool)> ShowNotice;     // "Processing ..." on and off; may be empty
-  std::function<void()> PreviewChanged;     // repaint at once; may be empty
-  ColourChoices Choices{};                  // the window's own colour step unless asked
+  ExportChoices Choices;
+  std::function<void(bool)> ShowNotice;  // "Processing ..." on and off; may be empty
+  std::function<void()> PreviewChanged;  // repaint at once; may be empty
+  PassProgress Progress;                 // after each pass of the colour reduction; may be empty
   // False where nobody sees the preview: it is only scaled into the levels, and reads the
   // processed pixels where they lie in the working image instead of a copy of them.
   bool PreviewShown = true;

@@ -62,7 +62,3 @@ Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileNam
   }
   return read;
 }
-
-void LoadPictureShown(GBitmap& image, TBitmap& preview, const std::string& fileName) {
-  ShowBitmapRefusal(LoadPicture(image, preview, fileName));
-}

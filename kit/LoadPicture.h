@@ -19,6 +19,3 @@ enum class PreviewUse { Shown, ForExport };
 // export only may read the working image's rows where they lie, and must not outlive them.
 Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName,
                     PreviewUse use = PreviewUse::Shown);
-
-// LoadPicture with its refusal shown as the window shows it (ShowBitmapRefusal).
-void LoadPictureShown(GBitmap& image, TBitmap& preview, const std::string& fileName);

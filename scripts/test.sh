@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the engine cross-built for Windows
-# under Wine, then the browser page's tests in headless Chromium, against the velmora-kit
+# under Wine, then the browser page's tests in headless Chromium and Firefox, against the velmora-kit
 # just built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh tests
 export QT_QPA_PLATFORM=offscreen
 
 for preset in default asan; do

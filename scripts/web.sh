@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh web
 bash scripts/web-build.sh
 exec node web/tools/serve.js build/web/page "${PORT:-8080}"

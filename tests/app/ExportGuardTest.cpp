@@ -262,13 +262,17 @@ TEST_F(ExportGuard, NeitherCommandStartsWhileTheReductionRuns) {
   EXPECT_FALSE(form->Label4->Visible());
 }
 
-// Both selections are read at the steps that use them, so a change during the reduction
-// counts: no palette written, the sleeve's slots instead of the front's.
-TEST_F(ExportGuard, SelectionsChangedDuringTheReductionTakeEffect) {
+// Both selections are read once, when "To &FSH" is pressed: choices changed while the
+// reduction runs leave the export exactly what it is without them.
+TEST_F(ExportGuard, SelectionsChangedDuringTheReductionChangeNothing) {
   testsupport::WriteBytes(dir / "colours.bmp", ManyColourBmp(160, 100));
   Load(dir / "colours.bmp");
+  const auto untouched = KitCopy("untouched.fsh");
+  Export(untouched, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  const PreviewState expectedPreview = Snapshot(Preview());
+
+  Load(dir / "colours.bmp");
   const auto kit = KitCopy();
-  const auto before = testsupport::ReadBytes(kit);
   DispatchHook hook([&] {
     form->ComboBox1->SetItemIndex(static_cast<int>(KitImageType::Sleeve));
     form->RadioGroup1->SetItemIndex(static_cast<int>(PaletteSource::ExistingFshPalette));
@@ -276,10 +280,8 @@ TEST_F(ExportGuard, SelectionsChangedDuringTheReductionTakeEffect) {
   Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
   ASSERT_GE(hook.calls, 1);
   EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
-  const auto after = testsupport::ReadBytes(kit);
-  ExpectUnchangedOutside(before, after, ExportRanges(KitImageType::Sleeve, false));
-  for (const KitSlot& slot : KitSlots(KitImageType::Sleeve))
-    EXPECT_EQ(SlotBytes(after, slot), SampledFromPreview(Preview(), slot));
+  EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(untouched));
+  EXPECT_EQ(Snapshot(Preview()), expectedPreview);
 }
 
 // A close asked for during the export waits for it and follows once it is done.

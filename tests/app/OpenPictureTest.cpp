@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST(CommandLineName, IsTheFullNameAsTheDialogGivesIt) {
 // (under the offscreen display a window would keep the program running).
 TEST(CommandLineUsage, AnythingButOnePictureNameGetsTheUsageLineAndStatus2) {
   const std::vector<QStringList> arguments = {
-      {"one.bmp", "two.bmp"}, {"-h"}, {"--help"}, {"-"}, {"--", "one.bmp"}, {""}, {"--version", "one.bmp"},
+      {"one.bmp", "two.bmp"}, {"-h"}, {"--help", "one.bmp"}, {"-"}, {"--", "one.bmp"}, {""}, {"--version", "one.bmp"},
   };
   for (const QStringList& args : arguments) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -188,7 +189,7 @@ ProgramRun RunWithoutDisplay(const char* program, const QStringList& arguments) 
 }
 
 // --version answers as velmora-kit's does, with the program's own name, and needs no
-// display; without one, the window is not opened and the program says why in one line and
+// display, as --help does; without one, the window is not opened and the program says why in one line and
 // fails, whether or not a picture is named.
 TEST(CommandLineProgram, VersionAndNoDisplay) {
   const ProgramRun kit = RunWithoutDisplay(VELMORA_KIT_PROGRAM, {"--version"});
@@ -198,6 +199,15 @@ TEST(CommandLineProgram, VersionAndNoDisplay) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "velmora " + kit.out.substr(std::string("velmora-kit ").size()));
   EXPECT_EQ(version.err, "");
+
+  // --help too: the usage line first, each line within 80 columns.
+  const ProgramRun help = RunWithoutDisplay(VELMORA_PROGRAM, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind(std::string(UsageText) + "\n", 0), 0u) << help.out;
+  for (const char* named : {"PICTURE.bmp", "--version", "velmora-kit"}) EXPECT_NE(help.out.find(named), std::string::npos) << named;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   for (const QStringList& arguments : {QStringList{}, QStringList{"picture.bmp"}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());

@@ -82,8 +82,12 @@ protected:
 
 TEST_P(ColourChoicesTest, WithoutChoicesTheStepsAreTheWindows) {
   const ColourChoices none;
-  const OperationResult own = RunOnCopy(original, [](GBitmap& image) { OwnPaletteColourStep(image, ColourChoices{}); });
-  const OperationResult plain = RunOnCopy(original, [](GBitmap& image) { OwnPaletteColourStep(image); });
+  const OperationResult own = RunOnCopy(original, [](GBitmap& image, const PassProgress& progress) {
+    OwnPaletteColourStep(image, ColourChoices{}, progress);
+  });
+  const OperationResult plain = RunOnCopy(original, [](GBitmap& image, const PassProgress& progress) {
+    OwnPaletteColourStep(image, progress);
+  });
   EXPECT_EQ(own.palette, plain.palette);
   EXPECT_EQ(own.pixels, plain.pixels);
   EXPECT_EQ(own.paletteAtDispatch, plain.paletteAtDispatch);

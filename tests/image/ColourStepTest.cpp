@@ -1,6 +1,6 @@
 // The export's colour steps against the chains of operations they stand for, on the seeded
 // pictures and on a record without pixels: palette and pixels must agree byte for byte, and
-// window messages must be dispatched as often, with the same colour table each time.
+// progress must be reported as often, with the same colour table each time.
 
 #include "image/ColourStep.h"
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/Seams.h"
 #include "platform/Stream.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -28,6 +29,13 @@ std::vector<std::uint8_t> PaletteBytesOf(const GBitmap& image) {
 
 std::vector<std::uint8_t> PixelsOf(const GBitmap& image) {
   return {image.Pixels.get(), image.Pixels.get() + image.InfoHeader.biSizeImage};
+}
+
+// The load's read with its refusal in a box, as the window shows it.
+void ReadBitmapFile(GBitmap& image, const std::string& fileName) {
+  const Outcome read = LoadBitmapFile(image, fileName);
+  if (read.Kind == OutcomeKind::NotEightBit || read.Kind == OutcomeKind::Refused)
+    ShowMessageBox(read.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 std::vector<std::uint8_t> Written(const GBitmap& image) {

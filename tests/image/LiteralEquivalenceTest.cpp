@@ -27,7 +27,7 @@ protected:
   }
 
   // Runs the product's and the literal operation on copies of the picture; both must leave
-  // the same bytes and dispatch window messages as often, with the same colour table.
+  // the same bytes and report progress as often, with the same colour table.
   template <class Product, class Literal>
   void ExpectSame(Product product, Literal literal) {
     const OperationResult fast = RunOnCopy(original, product);

@@ -123,26 +123,28 @@ void SeededPicture(GBitmap& image, const PictureShape& shape, int seed) {
   RandomPicture(image, shape, random);
 }
 
-PassCounter::PassCounter()
-    : previous_(SetProcessMessagesHandler([this] {
-        ++passes;
-        if (onPass) onPass();
-      })) {}
+PassProgress PassCounter::Progress() {
+  return [this] {
+    ++passes;
+    if (onPass) onPass();
+  };
+}
 
-PassCounter::~PassCounter() { SetProcessMessagesHandler(std::move(previous_)); }
-
-OperationResult RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation) {
+OperationResult RunOnCopy(const GBitmap& original,
+                          const std::function<void(GBitmap&, const PassProgress&)>& operation) {
   GBitmap image;
   CopyPicture(original, image);
   OperationResult outcome;
-  {
-    PassCounter counter;
-    counter.onPass = [&] { outcome.paletteAtDispatch.push_back(PaletteOf(image)); };
-    operation(image);
-  }
+  PassCounter counter;
+  counter.onPass = [&] { outcome.paletteAtDispatch.push_back(PaletteOf(image)); };
+  operation(image, counter.Progress());
   outcome.palette = PaletteOf(image);
   outcome.pixels = PixelsOf(image);
   return outcome;
+}
+
+OperationResult RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation) {
+  return RunOnCopy(original, [&](GBitmap& image, const PassProgress&) { operation(image); });
 }
 
 }  // namespace palettetest

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/GBitmap.h"
-#include "platform/Seams.h"
+#include "image/Progress.h"
 
 namespace palettetest {
 
@@ -53,29 +53,23 @@ const std::vector<PictureShape>& SeededShapes();
 // The picture of a shape for one seed; the same for every test that asks.
 void SeededPicture(GBitmap& image, const PictureShape& shape, int seed);
 
-// Counts the dispatches of pending window messages while it lives.
-class PassCounter {
-public:
-  PassCounter();
-  ~PassCounter();
-  PassCounter(const PassCounter&) = delete;
-  PassCounter& operator=(const PassCounter&) = delete;
+// Counts the passes a reduction reports through Progress().
+struct PassCounter {
+  PassProgress Progress();
   int passes = 0;
-  std::function<void()> onPass;  // runs at each dispatch, after the count goes up
-
-private:
-  ProcessMessagesHandler previous_;
+  std::function<void()> onPass;  // runs at each pass, after the count goes up
 };
 
-// What an operation left of a picture, and the colour table at each dispatch of pending
-// window messages while it ran.
+// What an operation left of a picture, and the colour table at each pass it reported.
 struct OperationResult {
   std::vector<std::uint8_t> palette;
   std::vector<std::uint8_t> pixels;
   std::vector<std::vector<std::uint8_t>> paletteAtDispatch;
 };
 
-// Runs operation on a copy of original.
+// Runs operation on a copy of original; one without progress reports no pass.
+OperationResult RunOnCopy(const GBitmap& original,
+                          const std::function<void(GBitmap&, const PassProgress&)>& operation);
 OperationResult RunOnCopy(const GBitmap& original, const std::function<void(GBitmap&)>& operation);
 
 }  // namespace palettetest

@@ -18,7 +18,7 @@ TEST(ReduceColours, WorkedExampleTakesOnePass) {
   MakePicture(image, {Rgb(10, 20, 30), Rgb(10, 20, 30), Rgb(200, 0, 0)},
               {0, 2, 0, 1, 0, 2, 0, 0, 2, 0});
   PassCounter counter;
-  ReduceColours(image);
+  ReduceColours(image, counter.Progress());
 
   EXPECT_EQ(counter.passes, 1);
   EXPECT_EQ(PixelsOf(image), (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1, 0, 0, 1, 0}));
@@ -91,7 +91,7 @@ TEST(ReduceColours, ShareLimitGrowsPassByPassAndIsStrict) {
       for (const RGBQUAD& entry : image.Palette) used += SameColour(entry, Rgb(0, 0, 0)) ? 0 : 1;
       coloursAfterPass.push_back(used);
     };
-    ReduceColours(image);
+    ReduceColours(image, counter.Progress());
     ASSERT_GE(coloursAfterPass.size(), 6u);
     for (int pass = 1; pass <= 6; ++pass)
       EXPECT_EQ(coloursAfterPass[pass - 1], pass < c.mergePass ? 72 : 71) << "pass " << pass;
@@ -114,7 +114,7 @@ TEST(ReduceColours, DarkColourHalvesTowardsUnusedBlack) {
   std::vector<RGBQUAD> dark;
   PassCounter counter;
   counter.onPass = [&] { dark.push_back(image.Palette[Others]); };
-  ReduceColours(image);
+  ReduceColours(image, counter.Progress());
   ASSERT_GE(dark.size(), 4u);
   EXPECT_TRUE(SameColour(dark[0], Rgb(4, 4, 4, 7)));
   EXPECT_TRUE(SameColour(dark[1], Rgb(2, 2, 2, 7)));
@@ -171,7 +171,7 @@ TEST(ReduceColours, PictureWithoutPixelsIsLeftAsItIs) {
     }
     const auto palette = PaletteOf(image);
     PassCounter counter;
-    ReduceColours(image);
+    ReduceColours(image, counter.Progress());
     EXPECT_EQ(counter.passes, 0);
     EXPECT_EQ(PaletteOf(image), palette);
   }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "image/Palette.h"
-#include "platform/Seams.h"
 
 namespace reference {
 
@@ -64,7 +63,7 @@ std::int32_t LiteralCountUsedColours(const GBitmap& image) {
   return found;
 }
 
-void LiteralReduceColours(GBitmap& image) {
+void LiteralReduceColours(GBitmap& image, const PassProgress& progress) {
   const std::uint32_t count = Count(image);
   if (count == 0) return;
   std::uint8_t* pixels = image.Pixels.get();
@@ -98,7 +97,7 @@ void LiteralReduceColours(GBitmap& image) {
       }
     }
     LiteralCompactPalette(image, 0);
-    ProcessPendingMessages();
+    if (progress) progress();
     if (LiteralCountUsedColours(image) < 64) return;
     threshold += 50;
     shareLimit = (float)((double)shareLimit + 0.05);
@@ -165,17 +164,17 @@ bool LiteralMatchKitPalette(GBitmap& image, const std::string& kitFileName) {
   return true;
 }
 
-void LiteralBmpPaletteStep(GBitmap& image) {
+void LiteralBmpPaletteStep(GBitmap& image, const PassProgress& progress) {
   LiteralCompactPalette(image, 0);
-  LiteralReduceColours(image);
+  LiteralReduceColours(image, progress);
   LiteralCompactPalette(image, 0);
   LiteralSortPaletteByBrightness(image);
   LiteralPlaceInKitRange(image);
 }
 
-void ProductBmpPaletteStep(GBitmap& image) {
+void ProductBmpPaletteStep(GBitmap& image, const PassProgress& progress) {
   CompactPalette(image, 0);
-  ReduceColours(image);
+  ReduceColours(image, progress);
   CompactPalette(image, 0);
   SortPaletteByBrightness(image);
   PlaceInKitRange(image);

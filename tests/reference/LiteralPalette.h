@@ -12,19 +12,20 @@
 #include <string>
 
 #include "image/GBitmap.h"
+#include "image/Progress.h"
 
 namespace reference {
 
 void LiteralCompactPalette(GBitmap& image, std::uint8_t first);
 std::int32_t LiteralCountUsedColours(const GBitmap& image);
-void LiteralReduceColours(GBitmap& image);
+void LiteralReduceColours(GBitmap& image, const PassProgress& progress = {});
 void LiteralSortPaletteByBrightness(GBitmap& image);
 void LiteralPlaceInKitRange(GBitmap& image);
 bool LiteralMatchKitPalette(GBitmap& image, const std::string& kitFileName);
 
 // The "BMP Palette" colour step: compaction, reduction, compaction, sort, kit range;
 // literally, and through the product's operations.
-void LiteralBmpPaletteStep(GBitmap& image);
-void ProductBmpPaletteStep(GBitmap& image);
+void LiteralBmpPaletteStep(GBitmap& image, const PassProgress& progress = {});
+void ProductBmpPaletteStep(GBitmap& image, const PassProgress& progress = {});
 
 }  // namespace reference

@@ -5,8 +5,8 @@
 #include "app/CommandLine.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/VelmoraKit.h"
+#include "velmora-kit/manual/Examples.h"
 #include "velmora-kit/manual/Roff.h"
-#include "velmora-kit/manual/WindowCommandLine.h"
 
 namespace kitmanual {
 
@@ -41,6 +41,13 @@ void Paragraphs(std::ostream& out, const std::string& text) {
   }
 }
 
+template <std::size_t N>
+void Examples(std::ostream& out, const Example (&examples)[N]) {
+  out << ".SH EXAMPLES\n";
+  for (const Example& example : examples)
+    out << ".PP\n.RS 4\n.EX\n" << Roff(example.Line) << "\n.EE\n.RE\n" << Roff(example.Text) << "\n";
+}
+
 std::string Header(const std::string& name, const std::string& version) {
   return ".TH " + Roff(name) + " 1 \"\" \"Velmora " + Roff(version) + "\" \"User Commands\"\n";
 }
@@ -69,8 +76,8 @@ std::string KitManPage(const std::string& version) {
                                            "pictures out, and export pictures into them as the window does\n";
   out << ".SH SYNOPSIS\n";
   for (const Command* command : kitcli::CommandTable())
-    out << ".B velmora\\-kit " << command->Name << "\n" << Roff(command->Synopsis) << "\n.br\n";
-  out << ".B velmora\\-kit\n\\-\\-help | \\-\\-version | \\fIcommand\\fR \\-\\-help\n";
+    out << ".SY velmora\\-kit\\ " << command->Name << "\n" << Synopsis(command->Synopsis) << "\n.YS\n";
+  out << ".SY velmora\\-kit\n\\-\\-help | \\-\\-version | \\%\\fIcommand\\fR\\ \\-\\-help\n.YS\n";
   out << ".SH DESCRIPTION\n";
   Paragraphs(out, "velmora-kit does from a terminal or a script what the window velmora does, and more: it looks "
                   "inside kits, takes their pictures out and puts them back as edited, sets their colours, and "
@@ -93,6 +100,7 @@ std::string KitManPage(const std::string& version) {
   out << ".SH EXIT STATUS\n";
   for (const kitcli::ExitMeaning& meaning : kitcli::ExitMeanings())
     out << ".TP\n.B " << meaning.Status << "\n" << Roff(meaning.Text) << "\n";
+  Examples(out, KitExamples);
   out << ".SH SEE ALSO\n.BR velmora (1)\n";
   return out.str();
 }
@@ -102,23 +110,22 @@ std::string WindowManPage(const std::string& version) {
   const std::string synopsis = usage.substr(usage.find("velmora ") + 8);  // after "usage: velmora "
   std::ostringstream out;
   out << Header("VELMORA", version) << ".SH NAME\nvelmora \\- put your own picture on a football kit\n";
-  out << ".SH SYNOPSIS\n.B velmora\n" << Roff(synopsis) << "\n";
+  out << ".SH SYNOPSIS\n.SY velmora\n" << Synopsis(synopsis) << "\n.YS\n";
   out << ".SH DESCRIPTION\n";
-  Paragraphs(out, "velmora opens a window that turns an 8-bit BMP picture into the front, back or sleeve image of "
-                  "a kit file (FSH) and writes it, in the three sizes the kit holds, into the existing kit file. "
-                  "Every other byte of the kit file stays as it was.\n\n"
-                  "The window needs a display; on a machine without one, run it under a virtual display "
+  Paragraphs(out, std::string(WindowSummary) +
+                      "\n\nThe window needs a display; on a machine without one, run it under a virtual display "
                   "(xvfb-run -a velmora). velmora-kit does the same work without a window.");
-  out << ".SH ARGUMENTS\n.TP\n.I " << Roff(WindowPictureOperand) << "\n" << Roff(WindowPictureText) << "\n";
+  out << ".SH ARGUMENTS\n.TP\n.I " << Roff(WindowPicture.Name) << "\n" << Roff(WindowPicture.Description) << "\n";
   out << ".SH OPTIONS\n";
-  for (const WindowOption& option : WindowOptions) out << ".TP\n" << Bold(option.Name) << "\n" << Roff(option.Description) << "\n";
-  out << ".SH EXIT STATUS\n.TP\n.B 0\n" << Roff("the window was closed, or the version was printed") << "\n"
+  for (const WindowArgument& option : WindowOptions) out << ".TP\n" << Bold(option.Name) << "\n" << Roff(option.Description) << "\n";
+  out << ".SH EXIT STATUS\n.TP\n.B 0\n" << Roff("the window was closed, or the help or the version was printed") << "\n"
       << ".TP\n.B " << StartFailedExitStatus << "\n"
       << Roff("the window could not be opened (no display, say); the reason is on standard error") << "\n"
       << ".TP\n.B " << UsageExitStatus << "\n"
       << Roff("more than one argument, or an option it does not take: the usage line on standard error, and no "
               "window")
       << "\n";
+  Examples(out, WindowExamples);
   out << ".SH SEE ALSO\n.BR velmora\\-kit (1)\n";
   return out.str();
 }

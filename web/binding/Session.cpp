@@ -58,8 +58,9 @@ val LoadPictureFile(const std::string& name, const val& decoded) {
   val result = Gathered([&] {
     const PictureFile file(name);
     const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
-    LoadPictureShown(session.Image, session.Preview, file.Name());
-    return val::object();
+    val loaded = val::object();
+    loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
+    return loaded;
   });
   return Loaded(session, result);
 }
@@ -78,8 +79,9 @@ val LoadConverted(Session& session, const ConvertedPicture& picture) {
   val result = Gathered([&] {
     const PictureFile file(picture.Name, *bmp);
     const DecodedByBrowser none(std::nullopt);
-    LoadPictureShown(session.Image, session.Preview, file.Name());
-    return val::object();
+    val loaded = val::object();
+    loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
+    return loaded;
   });
   result.set("converted", ToJs(*bmp));
   return Loaded(session, result);
@@ -172,8 +174,11 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       return result;
     }
     const std::vector<std::uint8_t> original = kit;
-    KitExportJob job{session.Image, session.Preview, [&] { return paletteSource; }, [&] { return imageType; }, {}, {},
-                     colourChoices};
+    ExportChoices fixed{PaletteSource::BmpPalette, std::nullopt, colourChoices};
+    if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
+    if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
+      fixed.Image = KitImageType(imageType);
+    KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
     const KitExportPlan plan = PrepareKitExport(job, kit);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;

@@ -226,15 +226,6 @@ var VelmoraApp = (() => {
     $("choose-kit").onclick = guarded(() => !busy && chooseKit());
     $("whole-export").onclick = guarded(wholeKit);
     $("kit-name").textContent = texts.noKitChosen;
-    // Alt+L and Alt+F as in the window, where the browser leaves them to the page.
-    document.addEventListener("keydown", (event) => {
-      if (!event.altKey || event.ctrlKey || event.metaKey || $("message").open) return;
-      const key = event.key.toLowerCase();
-      if (key === "l") guarded(pickPicture)();
-      else if (key === "f") guarded(toFsh)();
-      else return;
-      event.preventDefault();
-    });
     wireDrop();
     VelmoraLook.wire();
     $("load").focus();

@@ -20,12 +20,13 @@ var VelmoraKitFile = (() => {
   // The browser's reason, worded to stand inside the engine's sentence.
   const reasonOf = (error) => String((error && (error.message || error.name)) || error).replace(/\.$/, "");
 
-  // The file picker's answer as a file; null when cancelled.
+  // The file picker's answer as a file. A cancelled picker leaves it unanswered, as nothing
+  // follows from it; a "cancel" is not taken as the last word either, since Firefox may
+  // send one before the change of a file handed over by automation.
   function pickWithInput(input) {
     return new Promise((resolve) => {
       input.value = "";
-      input.onchange = () => resolve(input.files[0] || null);
-      input.oncancel = () => resolve(null);
+      input.onchange = () => input.files[0] && resolve(input.files[0]);
       input.click();
     });
   }

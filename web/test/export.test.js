@@ -16,14 +16,12 @@ const PaletteModes = [
   { value: "1", name: "BMP Palette", cli: (type) => ["--palette", type] },
 ];
 
-let browser, server, dir;
+let server, dir;
 before(async () => {
-  browser = await s.launch();
   server = await s.serve();
   dir = s.temporaryDir();
 });
 after(async () => {
-  await browser?.close();
   await server?.close();
 });
 
@@ -35,159 +33,177 @@ function cliExport(args, name) {
   return fs.readFileSync(kit);
 }
 
-async function pageWithKit(options) {
+async function pageWithKit(browser, options) {
   const opened = await s.openPage(browser, server.url, options);
   if (options?.inPlace !== false) await s.giveKit(opened.page, fs.readFileSync(s.SampleKit));
   return opened;
 }
 
 async function exportPicture(page, picture, type, mode, { convert = false, quantise = false, dither = false } = {}) {
-  if (convert) await page.check("#convert");
-  if (quantise) await page.check("#quantise");
-  if (dither) await page.check("#dither");
+  if (convert) await s.check(page, "#convert");
+  if (quantise) await s.check(page, "#quantise");
+  if (dither) await s.check(page, "#dither");
   await s.chooseFile(page, "#load", picture);
-  await page.waitForFunction(() => !document.getElementById("preview").getAttribute("aria-label").startsWith("Preview: no"));
-  await page.selectOption("#image-type", String(ImageTypes.indexOf(type)));
-  await page.check(`input[name="palette-source"][value="${mode.value}"]`);
+  await s.previewShows(page, path.basename(picture));
+  await page.select("#image-type", String(ImageTypes.indexOf(type)));
+  await s.check(page, `input[name="palette-source"][value="${mode.value}"]`);
   await page.click("#to-fsh");
-  await page.locator("#status").filter({ hasText: /Wrote|downloaded/ }).waitFor();
+  await s.exportEnded(page);
 }
 
-describe("one picture, written into the kit in place", () => {
-  const picture = path.join(s.BmpSuite, "pal8.bmp");
-  for (const mode of PaletteModes)
-    for (const type of ImageTypes)
-      test(`${type} with ${mode.name}`, async () => {
-        const { page, context, errors } = await pageWithKit();
-        await exportPicture(page, picture, type, mode);
-        const expected = cliExport([`--${type}`, picture, ...mode.cli(type)], `${type}-${mode.value}.fsh`);
-        assert.deepEqual(await s.kitBytesInPage(page), expected);
-        assert.match(await page.locator("#status").textContent(), /^Wrote .* into kit\.fsh; read back/);
-        assert.deepEqual(errors, []);
-        await context.close();
+// Where the browser cannot write a file in place (Firefox, or Chromium without the File
+// System Access API), the kit is chosen through the file input and each export downloaded.
+for (const kind of s.Browsers)
+  describe(`in ${kind}`, () => {
+    let browser;
+    before(async () => {
+      browser = await s.launch(kind);
+    });
+    after(async () => {
+      await browser?.close();
+    });
+
+    if (kind === "chromium")
+      describe("one picture, written into the kit in place", () => {
+        const picture = path.join(s.BmpSuite, "pal8.bmp");
+        for (const mode of PaletteModes)
+          for (const type of ImageTypes)
+            test(`${type} with ${mode.name}`, async () => {
+              const { page, context, errors } = await pageWithKit(browser);
+              await exportPicture(page, picture, type, mode);
+              const expected = cliExport([`--${type}`, picture, ...mode.cli(type)], `${type}-${mode.value}.fsh`);
+              assert.deepEqual(await s.kitBytesInPage(page), expected);
+              assert.match(await s.text(page, "#status"), /^Wrote .* into kit\.fsh; read back/);
+              assert.deepEqual(errors, []);
+              await context.close();
+            });
       });
-});
 
-describe("one picture, downloaded where the browser cannot write a file in place", () => {
-  for (const mode of PaletteModes)
-    test(`sleeve with ${mode.name}`, async () => {
+    describe("one picture, downloaded where the browser cannot write a file in place", () => {
       const picture = path.join(s.BmpSuite, "pal8topdown.bmp");
-      const kit = s.kitCopy(dir, `download-${mode.value}.fsh`);
-      const { page, context } = await pageWithKit({ inPlace: false });
-      await s.chooseFile(page, "#load", picture);
-      await page.selectOption("#image-type", "2");
-      await page.check(`input[name="palette-source"][value="${mode.value}"]`);
-      const download = page.waitForEvent("download");
-      await s.chooseFile(page, "#to-fsh", kit);  // no kit chosen yet: To FSH asks for it
-      const saved = await download;
-      assert.equal(saved.suggestedFilename(), path.basename(kit));
-      const got = fs.readFileSync(await saved.path());
-      assert.deepEqual(got, cliExport(["--sleeve", picture, ...mode.cli("sleeve")], `download-cli-${mode.value}.fsh`));
-      assert.deepEqual(fs.readFileSync(kit), fs.readFileSync(s.SampleKit), "the chosen file itself is not touched");
-      assert.match(await page.locator("#status").textContent(), /was downloaded as download-\d\.fsh/);
-      await context.close();
-    });
-});
-
-describe("a whole kit from three pictures", () => {
-  const pictures = {
-    front: path.join(s.BmpSuite, "pal8.bmp"),
-    back: path.join(s.BmpSuite, "pal8topdown.bmp"),
-    sleeve: path.join(s.BmpSuite, "pal8nonsquare.bmp"),
-  };
-  for (const [value, palette] of [["0", "front"], ["2", "sleeve"], ["-1", "kit"]])
-    test(`with the ${palette} picture's colours`, async () => {
-      const { page, context } = await pageWithKit();
-      for (const type of ImageTypes) await page.setInputFiles(`#whole-${type}`, pictures[type]);
-      await page.selectOption("#whole-palette", value);
-      await page.click("#whole-export");
-      await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
-      const args = ImageTypes.flatMap((type) => [`--${type}`, pictures[type]]).concat(["--palette", palette]);
-      assert.deepEqual(await s.kitBytesInPage(page), cliExport(args, `whole-${palette}.fsh`));
-      await context.close();
-    });
-});
-
-describe("pictures converted first, as --convert does", () => {
-  const png = path.join(s.temporaryDir(), "opaque.png");
-  // More than 256 colours, so the median cut runs.
-  fs.writeFileSync(png, rgbPng(120, 90, (x, y) => [x * 2, y * 2, (x * y) & 0xff]));
-  const few = path.join(s.temporaryDir(), "few.png");
-  fs.writeFileSync(few, rgbPng(33, 17, (x, y) => [(x % 5) * 60, (y % 3) * 100, 7]));
-  const cases = [
-    { picture: path.join(s.BmpSuite, "rgb24.bmp"), type: "front", mode: PaletteModes[1] },
-    { picture: path.join(s.BmpSuite, "pal8rle.bmp"), type: "back", mode: PaletteModes[0] },
-    { picture: png, type: "front", mode: PaletteModes[0] },
-    { picture: png, type: "sleeve", mode: PaletteModes[1] },
-    { picture: few, type: "back", mode: PaletteModes[1] },
-  ];
-  for (const { picture, type, mode } of cases)
-    test(`${path.basename(picture)} as ${type} with ${mode.name}`, async () => {
-      const { page, context } = await pageWithKit();
-      await exportPicture(page, picture, type, mode, { convert: true });
-      const expected = cliExport(["--convert", `--${type}`, picture, ...mode.cli(type)], `convert-${type}-${mode.value}.fsh`);
-      assert.deepEqual(await s.kitBytesInPage(page), expected);
-      await context.close();
-    });
-});
-
-describe("a kit stored QFS-compressed", () => {
-  // Packed by an implementation written apart from Velmora's (the QFS tests' oracle).
-  const oracle = path.join(s.Root, "tests", "kit", "qfs-oracle", "oracle.mjs");
-  for (const mode of PaletteModes)
-    test(`is written back compressed as velmora-kit writes it, with ${mode.name}`, async () => {
-      const packed = path.join(dir, `packed-${mode.value}.fsh`);
-      const run = require("child_process").spawnSync("node", [oracle, "pack", s.SampleKit, packed], { encoding: "utf8" });
-      assert.equal(run.status, 0, run.stderr);
-      const stored = fs.readFileSync(packed);
-      const { page, context } = await s.openPage(browser, server.url);
-      await s.giveKit(page, stored);
-      const picture = path.join(s.BmpSuite, "pal8.bmp");
-      await exportPicture(page, picture, "back", mode);
-      const cli = s.runVelmoraKit(["export", "--back", picture, ...mode.cli("back"), packed]);
-      assert.equal(cli.status, 0, cli.stderr);
-      const written = await s.kitBytesInPage(page);
-      assert.deepEqual(written, fs.readFileSync(packed));
-      assert.notDeepEqual(written, stored);
-      await context.close();
-    });
-});
-
-describe("the colour choices the window does not offer, as --reduce quantise and --dither", () => {
-  const png = path.join(s.temporaryDir(), "photo.png");
-  fs.writeFileSync(png, rgbPng(96, 80, (x, y) => [(x * 5) & 0xff, (y * 3) & 0xff, (x * y) & 0xff]));
-  const pal8 = path.join(s.BmpSuite, "pal8.bmp");
-  const cases = [
-    { picture: pal8, type: "front", mode: PaletteModes[1], choices: { quantise: true }, cli: ["--reduce", "quantise"] },
-    { picture: pal8, type: "back", mode: PaletteModes[0], choices: { dither: true }, cli: ["--dither"] },
-    { picture: pal8, type: "sleeve", mode: PaletteModes[1], choices: { dither: true }, cli: ["--dither"] },
-    {
-      picture: png, type: "front", mode: PaletteModes[1], choices: { convert: true, dither: true, quantise: true },
-      cli: ["--convert", "--dither", "--reduce", "quantise"],
-    },
-    { picture: png, type: "back", mode: PaletteModes[0], choices: { convert: true, dither: true }, cli: ["--convert", "--dither"] },
-  ];
-  for (const { picture, type, mode, choices, cli } of cases)
-    test(`${path.basename(picture)} as ${type} with ${mode.name} and ${cli.join(" ")}`, async () => {
-      const { page, context } = await pageWithKit();
-      await exportPicture(page, picture, type, mode, choices);
-      const name = `choices-${type}-${mode.value}-${cli.length}.fsh`;
-      assert.deepEqual(await s.kitBytesInPage(page), cliExport([`--${type}`, picture, ...mode.cli(type), ...cli], name));
-      await context.close();
+      for (const mode of PaletteModes)
+        for (const type of kind === "chromium" ? ["sleeve"] : ImageTypes)
+          test(`${type} with ${mode.name}`, async () => {
+            const kit = s.kitCopy(dir, `download-${kind}-${type}-${mode.value}.fsh`);
+            const { page, context, errors } = await pageWithKit(browser, { inPlace: false });
+            await s.chooseFile(page, "#load", picture);
+            await s.previewShows(page, path.basename(picture));
+            await page.select("#image-type", String(ImageTypes.indexOf(type)));
+            await s.check(page, `input[name="palette-source"][value="${mode.value}"]`);
+            // No kit chosen yet: To FSH asks for it.
+            const saved = await s.nextDownload(page, () => s.chooseFile(page, "#to-fsh", kit));
+            assert.equal(saved.name, path.basename(kit));
+            const expected = cliExport([`--${type}`, picture, ...mode.cli(type)], `download-cli-${kind}-${type}-${mode.value}.fsh`);
+            assert.deepEqual(saved.bytes, expected);
+            assert.deepEqual(fs.readFileSync(kit), fs.readFileSync(s.SampleKit), "the chosen file itself is not touched");
+            assert.match(await s.exportEnded(page), new RegExp(`was downloaded as ${path.basename(kit)}`));
+            assert.deepEqual(errors, []);
+            await context.close();
+          });
     });
 
-  test("a whole kit, with the sleeve's colours quantised and every picture dithered", async () => {
-    const { page, context } = await pageWithKit();
-    await page.check("#convert");
-    await page.check("#quantise");
-    await page.check("#dither");
-    await page.setInputFiles("#whole-front", pal8);
-    await page.setInputFiles("#whole-sleeve", png);
-    await page.selectOption("#whole-palette", "2");
-    await page.click("#whole-export");
-    await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
-    const args = ["--front", pal8, "--sleeve", png, "--palette", "sleeve", "--convert", "--reduce", "quantise", "--dither"];
-    assert.deepEqual(await s.kitBytesInPage(page), cliExport(args, "choices-whole.fsh"));
-    await context.close();
+    if (kind === "chromium") {
+      describe("a whole kit from three pictures", () => {
+        const pictures = {
+          front: path.join(s.BmpSuite, "pal8.bmp"),
+          back: path.join(s.BmpSuite, "pal8topdown.bmp"),
+          sleeve: path.join(s.BmpSuite, "pal8nonsquare.bmp"),
+        };
+        for (const [value, palette] of [["0", "front"], ["2", "sleeve"], ["-1", "kit"]])
+          test(`with the ${palette} picture's colours`, async () => {
+            const { page, context } = await pageWithKit(browser);
+            for (const type of ImageTypes) await s.setFile(page, `#whole-${type}`, pictures[type]);
+            await page.select("#whole-palette", value);
+            await page.click("#whole-export");
+            await s.exportEnded(page, "Wrote");
+            const args = ImageTypes.flatMap((type) => [`--${type}`, pictures[type]]).concat(["--palette", palette]);
+            assert.deepEqual(await s.kitBytesInPage(page), cliExport(args, `whole-${palette}.fsh`));
+            await context.close();
+          });
+      });
+
+      describe("pictures converted first, as --convert does", () => {
+        const png = path.join(s.temporaryDir(), "opaque.png");
+        // More than 256 colours, so the median cut runs.
+        fs.writeFileSync(png, rgbPng(120, 90, (x, y) => [x * 2, y * 2, (x * y) & 0xff]));
+        const few = path.join(s.temporaryDir(), "few.png");
+        fs.writeFileSync(few, rgbPng(33, 17, (x, y) => [(x % 5) * 60, (y % 3) * 100, 7]));
+        const cases = [
+          { picture: path.join(s.BmpSuite, "rgb24.bmp"), type: "front", mode: PaletteModes[1] },
+          { picture: path.join(s.BmpSuite, "pal8rle.bmp"), type: "back", mode: PaletteModes[0] },
+          { picture: png, type: "front", mode: PaletteModes[0] },
+          { picture: png, type: "sleeve", mode: PaletteModes[1] },
+          { picture: few, type: "back", mode: PaletteModes[1] },
+        ];
+        for (const { picture, type, mode } of cases)
+          test(`${path.basename(picture)} as ${type} with ${mode.name}`, async () => {
+            const { page, context } = await pageWithKit(browser);
+            await exportPicture(page, picture, type, mode, { convert: true });
+            const expected = cliExport(["--convert", `--${type}`, picture, ...mode.cli(type)], `convert-${type}-${mode.value}.fsh`);
+            assert.deepEqual(await s.kitBytesInPage(page), expected);
+            await context.close();
+          });
+      });
+
+      describe("a kit stored QFS-compressed", () => {
+        // Packed by an implementation written apart from Velmora's (the QFS tests' oracle).
+        const oracle = path.join(s.Root, "tests", "kit", "qfs-oracle", "oracle.mjs");
+        for (const mode of PaletteModes)
+          test(`is written back compressed as velmora-kit writes it, with ${mode.name}`, async () => {
+            const packed = path.join(dir, `packed-${mode.value}.fsh`);
+            const run = require("child_process").spawnSync("node", [oracle, "pack", s.SampleKit, packed], { encoding: "utf8" });
+            assert.equal(run.status, 0, run.stderr);
+            const stored = fs.readFileSync(packed);
+            const { page, context } = await s.openPage(browser, server.url);
+            await s.giveKit(page, stored);
+            const picture = path.join(s.BmpSuite, "pal8.bmp");
+            await exportPicture(page, picture, "back", mode);
+            const cli = s.runVelmoraKit(["export", "--back", picture, ...mode.cli("back"), packed]);
+            assert.equal(cli.status, 0, cli.stderr);
+            const written = await s.kitBytesInPage(page);
+            assert.deepEqual(written, fs.readFileSync(packed));
+            assert.notDeepEqual(written, stored);
+            await context.close();
+          });
+      });
+
+      describe("the colour choices the window does not offer, as --reduce quantise and --dither", () => {
+        const png = path.join(s.temporaryDir(), "photo.png");
+        fs.writeFileSync(png, rgbPng(96, 80, (x, y) => [(x * 5) & 0xff, (y * 3) & 0xff, (x * y) & 0xff]));
+        const pal8 = path.join(s.BmpSuite, "pal8.bmp");
+        const cases = [
+          { picture: pal8, type: "front", mode: PaletteModes[1], choices: { quantise: true }, cli: ["--reduce", "quantise"] },
+          { picture: pal8, type: "back", mode: PaletteModes[0], choices: { dither: true }, cli: ["--dither"] },
+          { picture: pal8, type: "sleeve", mode: PaletteModes[1], choices: { dither: true }, cli: ["--dither"] },
+          {
+            picture: png, type: "front", mode: PaletteModes[1], choices: { convert: true, dither: true, quantise: true },
+            cli: ["--convert", "--dither", "--reduce", "quantise"],
+          },
+          { picture: png, type: "back", mode: PaletteModes[0], choices: { convert: true, dither: true }, cli: ["--convert", "--dither"] },
+        ];
+        for (const { picture, type, mode, choices, cli } of cases)
+          test(`${path.basename(picture)} as ${type} with ${mode.name} and ${cli.join(" ")}`, async () => {
+            const { page, context } = await pageWithKit(browser);
+            await exportPicture(page, picture, type, mode, choices);
+            const name = `choices-${type}-${mode.value}-${cli.length}.fsh`;
+            assert.deepEqual(await s.kitBytesInPage(page), cliExport([`--${type}`, picture, ...mode.cli(type), ...cli], name));
+            await context.close();
+          });
+
+        test("a whole kit, with the sleeve's colours quantised and every picture dithered", async () => {
+          const { page, context } = await pageWithKit(browser);
+          await s.check(page, "#convert");
+          await s.check(page, "#quantise");
+          await s.check(page, "#dither");
+          await s.setFile(page, "#whole-front", pal8);
+          await s.setFile(page, "#whole-sleeve", png);
+          await page.select("#whole-palette", "2");
+          await page.click("#whole-export");
+          await s.exportEnded(page, "Wrote");
+          const args = ["--front", pal8, "--sleeve", png, "--palette", "sleeve", "--convert", "--reduce", "quantise", "--dither"];
+          assert.deepEqual(await s.kitBytesInPage(page), cliExport(args, "choices-whole.fsh"));
+          await context.close();
+        });
+      });
+    }
   });
-});

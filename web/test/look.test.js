@@ -50,7 +50,7 @@ async function pageWithKit(name) {
   const opened = await s.openPage(browser, server.url);
   await s.giveKit(opened.page, kits[name], name);
   await opened.page.click("#choose-kit");
-  await opened.page.locator("#look-body").waitFor();
+  await opened.page.waitForSelector("#look-body:not([hidden])");
   return opened;
 }
 
@@ -139,16 +139,8 @@ test("the sheet shows each image enlarged with the kit's colours, and the palett
 });
 
 async function downloads(page, button, count) {
-  const saved = [];
-  const done = new Promise((resolve) =>
-    page.on("download", async (download) => {
-      saved.push({ name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) });
-      if (saved.length === count) resolve();
-    }),
-  );
   await page.click(button);
-  await done;
-  return Object.fromEntries(saved.map(({ name, bytes }) => [name, bytes]));
+  return Object.fromEntries((await s.downloads(page, count)).map(({ name, bytes }) => [name, bytes]));
 }
 
 describe("taking images and palettes out", () => {

@@ -40,17 +40,15 @@ test("after it has loaded the page makes no network request, whatever it does", 
 
   await s.giveKit(page, fs.readFileSync(s.SampleKit));
   await s.chooseFile(page, "#load", pal8);
-  await page.check('input[name="palette-source"][value="1"]');
+  await s.check(page, 'input[name="palette-source"][value="1"]');
   await page.click("#to-fsh");
-  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  await s.exportEnded(page, "Wrote");
   const png = path.join(dir, "picture.png");
   fs.writeFileSync(png, rgbPng(50, 40, (x, y) => [x * 5, y * 6, 90]));
-  await page.check("#convert");
+  await s.check(page, "#convert");
   await s.chooseFile(page, "#load", png);
-  await page.locator("#converted-download").waitFor();
-  const download = page.waitForEvent("download");
-  await page.click("#all-png");
-  await download;
+  await page.waitForSelector("#converted-download:not([hidden])");
+  await s.nextDownload(page, () => page.click("#all-png"));
   await page.click("#palette-gpl");
 
   assert.deepEqual(requests.slice(atLoad).filter((url) => !isLocal(url)), []);
@@ -64,18 +62,16 @@ test("opened from a folder (file://) it exports as velmora-kit does", async () =
     inPlace: false,
   });
   await s.chooseFile(page, "#load", pal8);
-  await page.check('input[name="palette-source"][value="1"]');
+  await s.check(page, 'input[name="palette-source"][value="1"]');
   const kit = s.kitCopy(dir, "folder.fsh");
-  const download = page.waitForEvent("download");
-  await s.chooseFile(page, "#to-fsh", kit);
-  const got = fs.readFileSync(await (await download).path());
+  const { bytes: got } = await s.nextDownload(page, () => s.chooseFile(page, "#to-fsh", kit));
   assert.deepEqual(got, cliExport(["--front", pal8, "--palette", "front"], "folder-cli.fsh"));
   assert.ok(requests.every((url) => url.startsWith("file:") || isLocal(url)), requests.join("\n"));
   assert.deepEqual(errors, []);
   await context.close();
 });
 
-test("by keyboard: Alt+L, the controls in the window's order, Alt+F", async () => {
+test("by keyboard: the access keys L and T, the controls in the window's order", async () => {
   const { page, context } = await s.openPage(browser, server.url);
   await s.giveKit(page, fs.readFileSync(s.SampleKit));
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.name);
@@ -89,10 +85,10 @@ test("by keyboard: Alt+L, the controls in the window's order, Alt+F", async () =
   await page.keyboard.press("ArrowRight");  // BMP Palette
   await page.focus("#image-type");
   await page.keyboard.press("ArrowDown");  // Back Image for Jersey
-  await s.chooseFile(page, null, pal8, { keys: "Alt+L" });
-  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of pal8.bmp");
-  await page.keyboard.press("Alt+F");
-  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  await s.chooseFile(page, null, pal8, { press: () => s.pressAccessKey(page, browser, "L") });
+  await s.previewShows(page, "pal8.bmp");
+  await s.pressAccessKey(page, browser, "T");
+  await s.exportEnded(page, "Wrote");
   assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--back", pal8, "--palette", "back"], "keys.fsh"));
   await context.close();
 });
@@ -117,8 +113,11 @@ test("every control has a name a screen reader reads out", async () => {
     ["button", "Export the Whole Kit"],
     ["img", "Preview: no picture loaded"],
   ];
-  for (const [role, name] of controls)
-    assert.equal(await page.getByRole(role, { name, exact: typeof name === "string" }).count(), 1, `${role} ${name}`);
+  const named = await s.accessibleControls(page);
+  for (const [role, name] of controls) {
+    const matches = named.filter((node) => node.role === role && (typeof name === "string" ? node.name === name : name.test(node.name)));
+    assert.equal(matches.length, 1, `${role} ${name}`);
+  }
   await context.close();
 });
 
@@ -128,10 +127,10 @@ test("a 4096 x 4096 picture: the page keeps drawing, and a second export is refu
   const { page, context } = await s.openPage(browser, server.url);
   await s.giveKit(page, fs.readFileSync(s.SampleKit));
   await s.chooseFile(page, "#load", picture);
-  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of large.bmp");
-  await page.check('input[name="palette-source"][value="1"]');
+  await s.previewShows(page, "large.bmp");
+  await s.check(page, 'input[name="palette-source"][value="1"]');
   await page.click("#to-fsh");
-  await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "true", null, { polling: "raf" });
+  await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "true", { polling: "raf" });
   const during = await page.evaluate(
     () =>
       new Promise((resolve) =>
@@ -147,24 +146,24 @@ test("a 4096 x 4096 picture: the page keeps drawing, and a second export is refu
   );
   assert.deepEqual(during, { busy: "true", load: true, toFsh: true, processing: true });
   // Refused, one export at a time: had it run, the back would be written too.
-  await page.selectOption("#image-type", "1");
-  await page.keyboard.press("Alt+F");
-  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor({ timeout: 120_000 });
+  await page.select("#image-type", "1");
+  await s.pressAccessKey(page, browser, "T");
+  await s.exportEnded(page, "Wrote", { timeout: 120_000 });
   await s.idle(page);
-  assert.equal(await page.locator("#to-fsh").isDisabled(), false);
-  assert.equal(await page.locator("#processing").isHidden(), true);
+  assert.equal(await page.$eval("#to-fsh", (button) => button.disabled), false);
+  assert.equal(await page.$eval("#processing", (notice) => notice.hidden), true);
   assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--front", picture, "--palette", "front"], "large.fsh"));
   await context.close();
 });
 
 test("the README's screenshot", async () => {
   const { page, context } = await s.openPage(browser, server.url);
-  await page.setViewportSize({ width: 1000, height: 760 });
+  await page.setViewport({ width: 1000, height: 760 });
   await s.giveKit(page, fs.readFileSync(s.SampleKit));
   await s.chooseFile(page, "#load", pal8);
-  await page.check('input[name="palette-source"][value="1"]');
+  await s.check(page, 'input[name="palette-source"][value="1"]');
   await page.click("#to-fsh");
-  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  await s.exportEnded(page, "Wrote");
   const target = process.env.VELMORA_PAGE_SCREENSHOT || path.join(s.PageDir, "..", "page.png");
   await page.screenshot({ path: target });
   assert.ok(fs.statSync(target).size > 0);
@@ -185,9 +184,9 @@ test("a picture dropped on the page loads as Load Picture loads it; two files ar
   await page.click("#to-fsh");
   assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
   await drop([file("pal8.bmp")]);
-  await page.waitForFunction(() => document.getElementById("preview").getAttribute("aria-label") === "Preview of pal8.bmp");
+  await s.previewShows(page, "pal8.bmp");
   await page.click("#to-fsh");
-  await page.locator("#status").filter({ hasText: "Wrote" }).waitFor();
+  await s.exportEnded(page, "Wrote");
   assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--front", pal8], "dropped.fsh"));
   await context.close();
 });

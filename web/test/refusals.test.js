@@ -38,7 +38,7 @@ function cliSays(args, about) {
   return line.slice(about.length + 2);
 }
 
-const previewLabel = (page) => page.locator("#preview").getAttribute("aria-label");
+const previewLabel = (page) => s.attribute(page, "#preview", "aria-label");
 
 describe("pictures the load refuses", () => {
   const cases = [
@@ -78,8 +78,8 @@ test("a whole kit with a picture that cannot be used is not exported, in velmora
   const { page, context } = await s.openPage(browser, server.url);
   const bytes = fs.readFileSync(s.SampleKit);
   await s.giveKit(page, bytes);
-  await page.setInputFiles("#whole-front", path.join(dir, "pal8.bmp"));
-  await page.setInputFiles("#whole-back", path.join(dir, "text.bmp"));
+  await s.setFile(page, "#whole-front", path.join(dir, "pal8.bmp"));
+  await s.setFile(page, "#whole-back", path.join(dir, "text.bmp"));
   await page.click("#whole-export");
   const args = ["--front", "pal8.bmp", "--back", "text.bmp", "--palette", "front", "kit.fsh"];
   assert.deepEqual(await s.nextMessage(page), { caption: "Velmora", text: cliSays(args, "text.bmp") });
@@ -96,16 +96,16 @@ test("a whole kit into a kit whose directory disagrees is refused unless told", 
   fs.writeFileSync(path.join(dir, "moved.fsh"), moved);
   const { page, context } = await s.openPage(browser, server.url);
   await s.giveKit(page, moved, "moved.fsh");
-  await page.setInputFiles("#whole-front", path.join(dir, "pal8.bmp"));
+  await s.setFile(page, "#whole-front", path.join(dir, "pal8.bmp"));
   await page.click("#whole-export");
   const refusal = await s.nextMessage(page);
   assert.equal(refusal.caption, "Error");
   assert.match(refusal.text, /^Not exported: the file's directory does not put back-64x64 where the fixed layout expects it/);
   assert.deepEqual(await s.kitBytesInPage(page), moved);
 
-  await page.check("#whole-force");
+  await s.check(page, "#whole-force");
   await page.click("#whole-export");
-  await page.locator("#status").filter({ hasText: /^Wrote / }).waitFor();
+  await s.exportEnded(page, /^Wrote /);
   const cli = path.join(dir, "moved-cli.fsh");
   fs.writeFileSync(cli, moved);
   const run = require("child_process").spawnSync(
@@ -117,7 +117,7 @@ test("a whole kit into a kit whose directory disagrees is refused unless told", 
 
 test("a picture too large to convert is refused by its size, as velmora-kit refuses it", async () => {
   const { page, context } = await s.openPage(browser, server.url);
-  await page.check("#convert");
+  await s.check(page, "#convert");
   await s.chooseFile(page, "#load", path.join(dir, "huge.png"));
   const expected = cliSays(["--convert", "--front", "huge.png", "kit.fsh"], "huge.png");
   assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });
@@ -134,7 +134,7 @@ describe("kit files the export refuses", () => {
       await page.click("#to-fsh");
       const expected = cliSays(["--front", "pal8.bmp", kit], kit);
       // Said when it is chosen (inside the kit) and again by the export, in the same words.
-      await page.locator("#look-empty").filter({ hasText: expected }).waitFor();
+      await s.waitForText(page, "#look-empty", expected);
       assert.deepEqual(await s.nextMessage(page), { caption: "Error", text: expected });
       assert.deepEqual(await s.kitBytesInPage(page), bytes);
       await context.close();
@@ -197,7 +197,7 @@ describe("writes that fail leave the kit as it was", () => {
       const bytes = fs.readFileSync(s.SampleKit);
       await s.giveKit(page, bytes);
       await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
-      await page.check('input[name="palette-source"][value="1"]');
+      await s.check(page, 'input[name="palette-source"][value="1"]');
       await page.evaluate(inject);
       await page.click("#to-fsh");
       assert.deepEqual(await s.nextMessage(page), {
@@ -230,11 +230,9 @@ test("when putting the original back fails too, the original bytes are downloade
       return writable;
     };
   });
-  const download = page.waitForEvent("download");
-  await page.click("#to-fsh");
-  const saved = await download;
-  assert.equal(saved.suggestedFilename(), "kit.fsh.original");
-  assert.deepEqual(fs.readFileSync(await saved.path()), bytes);
+  const saved = await s.nextDownload(page, () => page.click("#to-fsh"));
+  assert.equal(saved.name, "kit.fsh.original");
+  assert.deepEqual(saved.bytes, bytes);
   assert.deepEqual(await s.nextMessage(page), {
     caption: "Error",
     text:
