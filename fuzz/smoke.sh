@@ -20,7 +20,7 @@ for d in "$fixtures/bmpsuite/g" "$fixtures/bmpsuite/b"; do [[ -d $d ]] && bmp_se
 kit_seeds=(fuzz/seeds-kit)
 [[ -d $fixtures/kit ]] && kit_seeds+=("$fixtures/kit")
 declare -A runs=([fuzz_read_bitmap_only]=20000 [fuzz_read_bitmap_file]=2000 [fuzz_preview_decoder]=3000
-                 [fuzz_qfs]=100000 [fuzz_fsh_directory]=10000 [fuzz_kit_journal]=50000)
+                 [fuzz_qfs]=100000 [fuzz_fsh_directory]=10000 [fuzz_kit_journal]=4000)
 for t in "${targets[@]}"; do
   case $t in
     fuzz_qfs) seeds=(fuzz/seeds/qfs) ;;

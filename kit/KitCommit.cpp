@@ -30,16 +30,25 @@ std::string Difference(TFileStream& file, const std::vector<std::uint8_t>& found
   return ReadBackDifference(found, size, wanted);
 }
 
+// Made whole under a name of its own and only then given the journal's name, which never
+// holds anything but a whole journal: a stop while it is written leaves the part, which
+// the next journal made there removes.
 Outcome MakeJournal(const std::string& name, const KitJournal& journal) {
   const std::vector<std::uint8_t> bytes = EncodeKitJournal(journal);
-  TFileStream file(name, TFileMode::fmCreateNew);
+  const std::string part = name + std::string(KitJournalPartSuffix);
+  if (Outcome cleared = RemoveJournalPart(part); !cleared) return cleared;
+  TFileStream file(part, TFileMode::fmCreateNew);
   if (!file.Ok()) return Failed(file.ErrorText());
   file.Write(bytes.data(), std::int64_t(bytes.size()));
   file.Sync();
   if (!file.Close()) {
     const std::string reason = file.ErrorText();
-    RemoveFile(name);
+    RemoveFile(part);
     return Failed(reason);
+  }
+  if (Outcome named = RenameNoReplace(part, name); !named) {
+    RemoveFile(part);
+    return named;
   }
   // The journal's name must be on the disk too before the kit is touched.
   if (Outcome synced = SyncFolderOf(name); !synced) {
@@ -130,7 +139,7 @@ namespace {
 Outcome CommitStored(KitFile& kit, const std::vector<KitRange>& writes, const std::vector<std::uint8_t>& expected,
                      const std::vector<std::uint8_t>& kitBytes) {
   TFileStream& file = *kit.File;
-  const KitJournal journal = MakeKitJournal(kit.Stored, expected, writes);
+  const KitJournal journal = MakeKitJournal(kit.Stored, expected, writes, file.Identity(), kit.Writer);
   const std::string journalName = KitJournalName(kit.Name);
   if (Outcome made = MakeJournal(journalName, journal); !made)
     return NotWritten(kit.Name, "its journal " + journalName + " cannot be made (" + made.Reason + ")");

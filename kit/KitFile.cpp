@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kit/Fsh.h"
+#include "kit/KitCommit.h"
 #include "kit/KitJournal.h"
 
 namespace {
@@ -49,24 +50,63 @@ Outcome Lock(TFileStream& file, TFileLock kind, const KitLockWait& wait) {
   }
 }
 
+// Why the journal at journalName is left alone: it is not the kit's, or the kit is not as
+// its write left it.
+std::string NotOursText(const std::string& journalName, const std::string& found) {
+  return journalName + " is not a journal Velmora left for this kit (" + found +
+         "); Velmora left it and the kit as they are: remove it if nothing of yours needs it";
+}
+
+std::string ChangedSinceText(const KitJournal& journal, const std::string& journalName, const std::string& found) {
+  return KitWriterText(journal.Writer) + " into it was stopped, but the kit is no longer as that " +
+         KitWriterNoun(journal.Writer) + " left it (" + found +
+         "): another program changed it since. Velmora left the kit and its journal " + journalName +
+         " as they are: check the kit, and remove the journal once you have kept what you need of it";
+}
+
+// The whole file, refusing one longer than a kit.
+Outcome ReadKit(TFileStream& file, std::vector<std::uint8_t>& bytes) {
+  const std::int64_t size = file.Size();
+  if (size > KitFileMaxSize) return Refused("it is " + std::to_string(size) + " bytes long, longer than any kit");
+  bytes.resize(std::size_t(size));
+  file.Seek(0, TSeekOrigin::soBeginning);
+  bytes.resize(std::size_t(file.Read(bytes.data(), size)));
+  return file.Ok() ? Done() : Failed(file.ErrorText());
+}
+
+// What putting the kit back with the journal at journalName would do: the kit as it is
+// now (current) and as the write found it (before). Refused, in the words of a notice, when
+// the journal is not to be put back.
+Outcome JudgeJournal(KitFile& kit, const std::string& journalName, KitJournal& journal,
+                     std::vector<std::uint8_t>& current, std::vector<std::uint8_t>& before) {
+  if (Outcome read = ReadKitJournal(journalName, *kit.File, journal); !read)
+    return read.Kind == OutcomeKind::Refused ? Refused(NotOursText(journalName, read.Reason))
+                                             : Failed("its journal " + journalName + " " + read.Reason);
+  if (Outcome read = ReadKit(*kit.File, current); !read)
+    return read.Kind == OutcomeKind::Refused ? Refused(ChangedSinceText(journal, journalName, read.Reason)) : read;
+  if (Outcome fits = StateBefore(journal, current, before); !fits)
+    return Refused(ChangedSinceText(journal, journalName, fits.Reason));
+  if (Outcome addsUp = JournalAddsUp(journal, before); !addsUp) return Refused(NotOursText(journalName, addsUp.Reason));
+  return Done();
+}
+
 // With the kit open for writing and locked alone: puts it back with the journal a stopped
-// export left, and removes the journal.
+// write left, and removes the journal. Refused, leaving both as they are, as JudgeJournal
+// refuses.
 Outcome RollBack(KitFile& kit, const std::string& journalName) {
-  std::vector<std::uint8_t> bytes;
-  if (Outcome read = ReadWholeFile(journalName, bytes, 2 * KitFileMaxSize + KitFileMaxSize / 8); !read)
-    return Failed("its journal " + journalName + " cannot be read (" + read.Reason + ")");
   KitJournal journal;
-  // A journal is whole on the disk before the kit's first byte is written: one that is not
-  // was cut short while it was made, and the kit was not touched.
-  TakenBack taken;
-  if (DecodeKitJournal(bytes, journal))
-    if (Outcome back = TakeBackKitWrites(*kit.File, journal, taken); !back)
-      return Failed("an export into it was stopped before it had finished, and putting it back failed (" +
-                    back.Reason + ")");
-  kit.Notice = taken.Bytes == 0
-                   ? kit.Name + ": an export into it was stopped before it had begun to write; the kit is as it was."
-                   : kit.Name + ": an export into it was stopped before it had finished; Velmora put back the " +
-                         std::to_string(taken.Bytes) + " bytes it had changed, so the kit is as it was before that export.";
+  std::vector<std::uint8_t> current, before, found;
+  if (Outcome judged = JudgeJournal(kit, journalName, journal, current, before); !judged) return judged;
+  const std::string stopped = KitWriterText(journal.Writer) + " into it was stopped before it had ";
+  Outcome back = WriteKitState(*kit.File, current, before);
+  if (back) back = ReadKit(*kit.File, found);
+  if (back && found != before) back = Failed(ReadBackDifference(found, std::int64_t(found.size()), before));
+  if (!back) return Failed(stopped + "finished, and putting it back failed (" + back.Reason + ")");
+  const std::int64_t changed = ChangedBytes(current, before);
+  kit.Notice = changed == 0 ? kit.Name + ": " + stopped + "begun to write; the kit is as it was."
+                            : kit.Name + ": " + stopped + "finished; Velmora put back the " +
+                                  std::to_string(changed) + " bytes it had changed, so the kit is as it was before that " +
+                                  KitWriterNoun(journal.Writer) + ".";
   if (Outcome removed = RemoveFile(journalName); !removed)
     return Failed("its journal " + journalName + " cannot be removed (" + removed.Reason + ")");
   SyncFolderOf(journalName);
@@ -94,24 +134,43 @@ Outcome KitOfStoredBytes(const std::vector<std::uint8_t>& stored, std::vector<st
 }
 
 Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const KitLockWait& wait) {
-  kit = KitFile{name, nullptr, {}, {}, {}, {}};
+  const KitWriter writer = kit.Writer;
+  kit = KitFile{name, nullptr, {}, {}, {}, {}, writer};
   const TFileLock kind = access == KitAccess::Export ? TFileLock::Exclusive : TFileLock::Shared;
-  const std::string journal = KitJournalName(name);
+  bool leftAlone = false;  // a journal not to be put back is named once, then the kit is read as it is
   for (;;) {
     if (Outcome opened = OpenChecked(name, access, kit.File); !opened) return opened;
     if (Outcome locked = Lock(*kit.File, kind, wait); !locked) return locked;
+    if (leftAlone) break;
+    // Under the lock nobody is making a journal: a part of one is what a stop left, and the
+    // kit was not touched after it.
+    RemoveJournalPart(KitJournalName(name) + std::string(KitJournalPartSuffix));
+    std::string journal = FindKitJournal(name, kit.File->Identity());
     if (!Exists(journal)) break;
     if (access == KitAccess::Look) {
+      // Judged first as it is: a journal that is not to be put back needs no writing.
+      KitJournal judged;
+      std::vector<std::uint8_t> current, before;
+      if (Outcome fits = JudgeJournal(kit, journal, judged, current, before); !fits) {
+        if (fits.Kind != OutcomeKind::Refused) return fits;
+        kit.Notice = kit.Name + ": " + fits.Reason + ".";
+        break;
+      }
       // Putting it back takes the file alone and for writing.
       std::unique_ptr<TFileStream> writable = std::make_unique<TFileStream>(name, TFileMode::fmOpenReadWrite);
       if (!writable->Ok())
-        return Refused("an export into it was stopped before it had finished, and it cannot be put back without "
-                       "writing to it (" + writable->ErrorText() + ")");
+        return Refused(KitWriterText(judged.Writer) + " into it was stopped before it had finished, and it cannot be "
+                       "put back without writing to it (" + writable->ErrorText() + ")");
       kit.File = std::move(writable);
       if (Outcome locked = Lock(*kit.File, TFileLock::Exclusive, wait); !locked) return locked;
+      journal = FindKitJournal(name, kit.File->Identity());
     }
     if (Exists(journal))
-      if (Outcome back = RollBack(kit, journal); !back) return back;
+      if (Outcome back = RollBack(kit, journal); !back) {
+        if (back.Kind != OutcomeKind::Refused || access == KitAccess::Export) return back;
+        kit.Notice = kit.Name + ": " + back.Reason + ".";
+        leftAlone = true;
+      }
     if (access == KitAccess::Export) break;
     // Then it is opened to look at afresh, as at first: the system changes a lock's kind by
     // letting it go, and a writer that gets in meanwhile may leave a journal of its own.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/KitJournal.h"
 #include "kit/Qfs.h"
 #include "platform/FileStream.h"
 #include "platform/Outcome.h"
@@ -20,7 +21,8 @@ struct KitFile {
   std::vector<std::uint8_t> Stored;   // the file's bytes as read
   std::vector<std::uint8_t> Bytes;    // the kit itself: the same, or unpacked from them
   std::optional<QfsForm> Packed;      // the form of a QFS-compressed file, to pack it so again
-  std::string Notice;                 // what was put back from a stopped export, for the user
+  std::string Notice;                 // what was put back from a stopped write, for the user
+  KitWriter Writer = KitWriter::Export;  // the command that writes into it, as a stop names it
 };
 
 enum class KitAccess {

@@ -5,18 +5,40 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kit/KitCommit.h"
+#include "kit/KitFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/Checksum.h"
 
 namespace {
 
-constexpr char Magic[8] = {'V', 'E', 'L', 'M', 'J', 'R', 'N', '1'};
-// magic, original size, written size, range count; per range its offset and length.
-constexpr std::size_t HeaderBytes = sizeof Magic + 8 + 8 + 4;
+constexpr char Magic[8] = {'V', 'E', 'L', 'M', 'J', 'R', 'N', '2'};
+// magic, writer, file (device, number), sizes, digests, range count; per range its offset
+// and length, then the bytes before and the bytes written.
+constexpr std::size_t HeaderBytes = sizeof Magic + 1 + 8 + 8 + 8 + 8 + 4 + 4 + 4;
 constexpr std::size_t RangeHeaderBytes = 4 + 4;
 constexpr std::size_t ChecksumBytes = 4;
 // As many links as the system follows in one name before it gives up.
 constexpr int MaxLinkHops = 40;
+// A journal holds at most the bytes of two kits and the headers of their ranges.
+constexpr std::int64_t MaxJournalBytes = 2 * KitFileMaxSize + KitFileMaxSize / 8;
+
+struct WriterWords {
+  KitWriter Writer;
+  const char* Article;
+  const char* Noun;
+};
+constexpr WriterWords WriterTable[] = {
+    {KitWriter::Export, "an", "export"},
+    {KitWriter::Import, "an", "import"},
+    {KitWriter::PaletteChange, "a", "palette change"},
+};
+
+const WriterWords& WordsOf(KitWriter writer) {
+  for (const WriterWords& words : WriterTable)
+    if (words.Writer == writer) return words;
+  return WriterTable[0];
+}
 
 void PutLittle(std::vector<std::uint8_t>& out, std::uint64_t value, int count) {
   for (int i = 0; i < count; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
@@ -27,7 +49,27 @@ std::uint64_t Little64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
          std::uint64_t(ReadLittle(bytes.data(), bytes.size(), at + 4, 4)) << 32;
 }
 
+std::uint32_t Digest(const std::vector<std::uint8_t>& bytes) { return Crc32(bytes.data(), bytes.size()); }
+
+bool KitSize(std::int64_t size) { return size > 0 && size <= KitFileMaxSize; }
+
+// Whether the bytes are a kit Velmora writes into: as they are, or QFS-compressed.
+bool IsKit(const std::vector<std::uint8_t>& stored) {
+  std::vector<std::uint8_t> kit;
+  std::optional<QfsForm> packed;
+  return KitOfStoredBytes(stored, kit, packed) && CheckKitBytes(kit);
+}
+
+std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 }  // namespace
+
+std::string KitWriterText(KitWriter writer) {
+  const WriterWords& words = WordsOf(writer);
+  return std::string(words.Article) + " " + words.Noun;
+}
+
+std::string KitWriterNoun(KitWriter writer) { return WordsOf(writer).Noun; }
 
 std::string KitJournalName(const std::string& kitName) {
   std::filesystem::path name = FileSystemPath(kitName);
@@ -40,35 +82,106 @@ std::string KitJournalName(const std::string& kitName) {
   return FileSystemName(name) + std::string(KitJournalSuffix);
 }
 
+std::string FindKitJournal(const std::string& kitName, const FileIdentity& kit) {
+  const std::string own = KitJournalName(kitName);
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(own), error))) return own;
+  // Another name of the same file left it: a hard link, or the name before a rename. Only
+  // a whole journal that names this very file counts; anything else there is not looked at.
+  const std::filesystem::path folder = FileSystemPath(own).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    const std::string name = FileSystemName(entry.path());
+    if (!name.ends_with(KitJournalSuffix) || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    std::vector<std::uint8_t> bytes;
+    KitJournal journal;
+    TFileStream file(name, TFileMode::fmOpenReadNoLink);
+    if (!file.Ok() || file.Size() > MaxJournalBytes) continue;
+    bytes.resize(std::size_t(file.Size()));
+    bytes.resize(std::size_t(file.Read(bytes.data(), std::int64_t(bytes.size()))));
+    if (file.Ok() && DecodeKitJournal(bytes, journal) && journal.File == kit) return name;
+  }
+  return own;
+}
+
+Outcome ReadKitJournal(const std::string& name, const TFileStream& kit, KitJournal& journal) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(FileSystemPath(name), error);
+  if (std::filesystem::is_symlink(status)) return Refused("it is a symbolic link");
+  if (!std::filesystem::is_regular_file(status)) return Refused("it is not a regular file");
+  TFileStream file(name, TFileMode::fmOpenReadNoLink);
+  if (!file.Ok()) return Failed("it cannot be read (" + file.ErrorText() + ")");
+  const std::int64_t owner = file.Owner();
+  if (owner != NoUser && owner != kit.Owner() && owner != CurrentUser())
+    return Refused("it belongs to user " + std::to_string(owner) + ", neither to you nor to the kit's owner");
+  const std::int64_t size = file.Size();
+  if (size > MaxJournalBytes) return Refused("it is " + Bytes(size) + " long, more than any journal of a kit");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  bytes.resize(std::size_t(file.Read(bytes.data(), size)));
+  if (!file.Ok()) return Failed("it cannot be read (" + file.ErrorText() + ")");
+  if (!DecodeKitJournal(bytes, journal)) return Refused("it is not a whole journal of Velmora's");
+  if (!(journal.File == kit.Identity())) return Refused("it is the journal of another file");
+  return Done();
+}
+
+Outcome RemoveJournalPart(const std::string& part) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(FileSystemPath(part), error);
+  if (!std::filesystem::exists(status)) return Done();
+  const Outcome inTheWay = Failed(part + " is in the way");
+  if (!std::filesystem::is_regular_file(status)) return inTheWay;
+  TFileStream file(part, TFileMode::fmOpenReadNoLink);
+  if (!file.Ok() || (file.Owner() != NoUser && file.Owner() != CurrentUser())) return inTheWay;
+  char head[sizeof Magic] = {};
+  const std::int64_t got = file.Read(head, sizeof head);
+  if (!file.Ok() || std::memcmp(head, Magic, std::size_t(got)) != 0) return inTheWay;
+  file.Close();
+  return RemoveFile(part);
+}
+
 KitJournal MakeKitJournal(const std::vector<std::uint8_t>& original, const std::vector<std::uint8_t>& written,
-                          const std::vector<KitRange>& writes) {
+                          const std::vector<KitRange>& writes, const FileIdentity& identity, KitWriter writer) {
   KitJournal journal;
+  journal.Writer = writer;
+  journal.File = identity;
   journal.OriginalSize = std::int64_t(original.size());
   journal.WrittenSize = std::int64_t(written.size());
-  for (const KitRange& range : writes) {
-    KitRange before{range.Offset, std::vector<std::uint8_t>(range.Bytes.size(), 0)};
-    const std::size_t from = std::size_t(range.Offset);
-    if (from < original.size())
-      std::copy_n(original.begin() + std::ptrdiff_t(from), std::min(range.Bytes.size(), original.size() - from),
-                  before.Bytes.begin());
+  journal.OriginalDigest = Digest(original);
+  journal.WrittenDigest = Digest(written);
+  // Every byte a write touches, and every byte between the two lengths: when the writes
+  // leave the kit shorter, the cut takes the tail away, and only the journal keeps it. Writes
+  // that overlap or touch become one range, in file order.
+  const std::size_t longer = std::max(original.size(), written.size());
+  std::vector<bool> covered(longer, false);
+  for (const KitRange& range : writes)
+    for (std::size_t j = 0; j < range.Bytes.size() && std::size_t(range.Offset) + j < longer; ++j)
+      covered[std::size_t(range.Offset) + j] = true;
+  for (std::size_t p = std::min(original.size(), written.size()); p < longer; ++p) covered[p] = true;
+  const auto at = [](const std::vector<std::uint8_t>& bytes, std::size_t p) { return p < bytes.size() ? bytes[p] : 0; };
+  for (std::size_t p = 0; p < longer;) {
+    if (!covered[p]) {
+      ++p;
+      continue;
+    }
+    KitRange before{std::int32_t(p), {}}, after{std::int32_t(p), {}};
+    for (; p < longer && covered[p]; ++p) {
+      before.Bytes.push_back(at(original, p));
+      after.Bytes.push_back(at(written, p));
+    }
     journal.Original.push_back(std::move(before));
-    journal.Written.push_back(range);
-  }
-  // Writes that leave the kit shorter end with the file cut, which takes its tail away: the
-  // tail is kept as a range past the written end, where only the cut file lacks it. What
-  // the range "writes" never stands in the file.
-  if (written.size() < original.size()) {
-    const auto from = original.begin() + std::ptrdiff_t(written.size());
-    journal.Original.push_back({std::int32_t(written.size()), {from, original.end()}});
-    journal.Written.push_back({std::int32_t(written.size()), std::vector<std::uint8_t>(original.end() - from, 0)});
+    journal.Written.push_back(std::move(after));
   }
   return journal;
 }
 
 std::vector<std::uint8_t> EncodeKitJournal(const KitJournal& journal) {
   std::vector<std::uint8_t> out(Magic, Magic + sizeof Magic);
+  PutLittle(out, std::uint8_t(journal.Writer), 1);
+  PutLittle(out, journal.File.Device, 8);
+  PutLittle(out, journal.File.Number, 8);
   PutLittle(out, std::uint64_t(journal.OriginalSize), 8);
   PutLittle(out, std::uint64_t(journal.WrittenSize), 8);
+  PutLittle(out, journal.OriginalDigest, 4);
+  PutLittle(out, journal.WrittenDigest, 4);
   PutLittle(out, journal.Written.size(), 4);
   for (std::size_t i = 0; i < journal.Written.size(); ++i) {
     PutLittle(out, std::uint32_t(journal.Written[i].Offset), 4);
@@ -85,25 +198,100 @@ bool DecodeKitJournal(const std::vector<std::uint8_t>& bytes, KitJournal& journa
   if (bytes.size() < HeaderBytes + ChecksumBytes || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0) return false;
   const std::size_t body = bytes.size() - ChecksumBytes;
   if (ReadLittle(bytes.data(), bytes.size(), body, 4) != Crc32(bytes.data(), body)) return false;
-  journal.OriginalSize = std::int64_t(Little64(bytes, sizeof Magic));
-  journal.WrittenSize = std::int64_t(Little64(bytes, sizeof Magic + 8));
-  const std::uint32_t count = ReadLittle(bytes.data(), bytes.size(), sizeof Magic + 16, 4);
-  if (journal.OriginalSize < 0 || journal.OriginalSize > KitFileMaxSize || journal.WrittenSize < 0 ||
-      journal.WrittenSize > KitFileMaxSize)
+  std::size_t at = sizeof Magic;
+  const std::uint8_t writer = bytes[at++];
+  if (std::none_of(std::begin(WriterTable), std::end(WriterTable),
+                   [&](const WriterWords& words) { return std::uint8_t(words.Writer) == writer; }))
     return false;
-  std::size_t at = HeaderBytes;
+  journal.Writer = KitWriter(writer);
+  journal.File.Device = Little64(bytes, at);
+  journal.File.Number = Little64(bytes, at + 8);
+  journal.OriginalSize = std::int64_t(Little64(bytes, at + 16));
+  journal.WrittenSize = std::int64_t(Little64(bytes, at + 24));
+  journal.OriginalDigest = ReadLittle(bytes.data(), bytes.size(), at + 32, 4);
+  journal.WrittenDigest = ReadLittle(bytes.data(), bytes.size(), at + 36, 4);
+  const std::uint32_t count = ReadLittle(bytes.data(), bytes.size(), at + 40, 4);
+  if (!KitSize(journal.OriginalSize) || !KitSize(journal.WrittenSize)) return false;
+  const std::int64_t shorter = std::min(journal.OriginalSize, journal.WrittenSize);
+  const std::int64_t longer = std::max(journal.OriginalSize, journal.WrittenSize);
+  // Ranges in file order, apart, inside the longer size; together they hold every byte
+  // between the two sizes, which only the journal can give.
+  std::int64_t end = 0, between = shorter;
+  at = HeaderBytes;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (body - at < RangeHeaderBytes) return false;
-    const std::uint32_t offset = ReadLittle(bytes.data(), bytes.size(), at, 4);
-    const std::uint32_t length = ReadLittle(bytes.data(), bytes.size(), at + 4, 4);
+    const std::int64_t offset = ReadLittle(bytes.data(), bytes.size(), at, 4);
+    const std::int64_t length = ReadLittle(bytes.data(), bytes.size(), at + 4, 4);
     at += RangeHeaderBytes;
-    if (offset > std::uint32_t(KitFileMaxSize) || (body - at) / 2 < length) return false;
+    if (length == 0 || offset < end || offset + length > longer || std::int64_t((body - at) / 2) < length) return false;
+    if (offset <= between) between = std::max(between, offset + length);
+    end = offset + length;
     const auto from = bytes.begin() + std::ptrdiff_t(at);
     journal.Original.push_back({std::int32_t(offset), {from, from + length}});
     journal.Written.push_back({std::int32_t(offset), {from + length, from + 2 * std::ptrdiff_t(length)}});
     at += 2 * std::size_t(length);
   }
-  return at == body;
+  return at == body && between >= longer;
+}
+
+Outcome StateBefore(const KitJournal& journal, const std::vector<std::uint8_t>& current,
+                    std::vector<std::uint8_t>& before) {
+  const std::int64_t size = std::int64_t(current.size());
+  const std::int64_t shorter = std::min(journal.OriginalSize, journal.WrittenSize);
+  const std::int64_t longer = std::max(journal.OriginalSize, journal.WrittenSize);
+  if (size < shorter || size > longer)
+    return Refused("it is " + Bytes(size) + " long, and the " + KitWriterNoun(journal.Writer) + " left it " +
+                   (shorter == longer ? Bytes(shorter) + " long"
+                                      : "between " + std::to_string(shorter) + " and " + Bytes(longer) + " long"));
+  before = current;
+  before.resize(std::size_t(journal.OriginalSize), 0);
+  for (std::size_t r = 0; r < journal.Written.size(); ++r) {
+    const KitRange& written = journal.Written[r];
+    const KitRange& original = journal.Original[r];
+    for (std::size_t j = 0; j < written.Bytes.size(); ++j) {
+      const std::int64_t p = std::int64_t(written.Offset) + std::int64_t(j);
+      const bool wasThere = p < journal.OriginalSize, wroteThere = p < journal.WrittenSize;
+      if (p < size && !(wasThere && current[std::size_t(p)] == original.Bytes[j]) &&
+          !(wroteThere && current[std::size_t(p)] == written.Bytes[j]))
+        return Refused("byte " + std::to_string(p) + " holds neither what it held before the " +
+                       KitWriterNoun(journal.Writer) + " nor what it wrote there");
+      if (wasThere) before[std::size_t(p)] = original.Bytes[j];
+    }
+  }
+  if (Digest(before) != journal.OriginalDigest)
+    return Refused("bytes the " + KitWriterNoun(journal.Writer) + " did not write differ from what it found");
+  return Done();
+}
+
+Outcome JournalAddsUp(const KitJournal& journal, const std::vector<std::uint8_t>& before) {
+  std::vector<std::uint8_t> after = before;
+  after.resize(std::size_t(journal.WrittenSize), 0);
+  for (const KitRange& written : journal.Written)
+    for (std::size_t j = 0; j < written.Bytes.size(); ++j)
+      if (std::int64_t(written.Offset) + std::int64_t(j) < journal.WrittenSize)
+        after[std::size_t(written.Offset) + j] = written.Bytes[j];
+  if (Digest(after) != journal.WrittenDigest || !IsKit(before) || !IsKit(after))
+    return Refused("its account of the " + KitWriterNoun(journal.Writer) + " does not add up to a kit");
+  return Done();
+}
+
+Outcome WriteKitState(TFileStream& kit, const std::vector<std::uint8_t>& current,
+                      const std::vector<std::uint8_t>& target) {
+  for (std::size_t p = 0; p < target.size();) {
+    if (p < current.size() && target[p] == current[p]) {
+      ++p;
+      continue;
+    }
+    std::size_t end = p;
+    while (end < target.size() && !(end < current.size() && target[end] == current[end])) ++end;
+    kit.Seek(std::int64_t(p), TSeekOrigin::soBeginning);
+    kit.Write(target.data() + p, std::int64_t(end - p));
+    p = end;
+  }
+  // Bytes past the end the state before had go last, in one cut.
+  if (target.size() < current.size()) kit.SetSize(std::int64_t(target.size()));
+  kit.Sync();
+  return kit.Ok() ? Done() : Failed(kit.ErrorText());
 }
 
 Outcome TakeBackKitWrites(TFileStream& kit, const KitJournal& journal, TakenBack& taken) {
@@ -115,8 +303,11 @@ Outcome TakeBackKitWrites(TFileStream& kit, const KitJournal& journal, TakenBack
   current.resize(std::size_t(kit.Read(current.data(), size)));
   if (!kit.Ok()) return Failed(kit.ErrorText());
 
-  // The length is the export's only while the file has the length the export gave it.
-  const bool lengthOurs = std::int64_t(current.size()) == journal.WrittenSize;
+  // The length is the write's while it lies between the two sizes: a write cut short by a
+  // full disk or a kill leaves any length between them.
+  const std::int64_t length = std::int64_t(current.size());
+  const bool lengthOurs = length >= std::min(journal.OriginalSize, journal.WrittenSize) &&
+                          length <= std::max(journal.OriginalSize, journal.WrittenSize);
   std::vector<std::uint8_t> target = current;
   if (lengthOurs) target.resize(std::size_t(journal.OriginalSize), 0);
   for (std::size_t r = 0; r < journal.Written.size(); ++r) {
@@ -130,25 +321,8 @@ Outcome TakeBackKitWrites(TFileStream& kit, const KitJournal& journal, TakenBack
         target[p] = before.Bytes[j];
     }
   }
-
-  // Write the runs that change, then the length.
-  for (std::size_t p = 0; p < target.size();) {
-    if (p < current.size() && target[p] == current[p]) {
-      ++p;
-      continue;
-    }
-    std::size_t end = p;
-    while (end < target.size() && !(end < current.size() && target[end] == current[end])) ++end;
-    taken.Bytes += std::int64_t(end - p);
-    kit.Seek(std::int64_t(p), TSeekOrigin::soBeginning);
-    kit.Write(target.data() + p, std::int64_t(end - p));
-    p = end;
-  }
-  // Bytes the export added past the old end go too, and count as put back.
-  if (target.size() < current.size()) taken.Bytes += std::int64_t(current.size() - target.size());
-  if (target.size() != current.size()) kit.SetSize(std::int64_t(target.size()));
-  kit.Sync();
-  if (!kit.Ok()) return Failed(kit.ErrorText());
+  taken.Bytes = ChangedBytes(current, target);
+  if (Outcome written = WriteKitState(kit, current, target); !written) return written;
   taken.Kit = std::move(target);
   return Done();
 }

@@ -7,6 +7,7 @@
 KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order, const KitWritesPrepare& prepare) {
   KitWriteReport report;
   KitFile kit;
+  kit.Writer = order.Writer;
   const Outcome opened = OpenKit(name, KitAccess::Export, kit, order.Wait);
   report.Notice = kit.Notice;
   if (!opened) {

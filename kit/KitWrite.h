@@ -20,6 +20,7 @@ struct KitWriteOrder {
   bool DryRun = false;  // work out the writes and write nothing
   KitLockWait Wait{};
   std::optional<KitBackupStyle> Backup;  // the kit as stored, kept before it is written
+  KitWriter Writer = KitWriter::Export;  // the command, as a notice after a stop names it
 };
 
 struct KitWriteReport {

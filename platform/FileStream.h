@@ -18,7 +18,20 @@ enum class TFileMode {
   fmOpenRead,       // an existing file, for reading
   fmOpenReadWrite,  // an existing file, for update; never created, never truncated
   fmCreateNew,      // a new file; refused when the name is taken
+  fmOpenReadNoLink, // an existing file, for reading, refused when its name is a symbolic link
 };
+
+// Which file a stream has open, whatever name reached it: the device and the file's number
+// (on Windows the volume and the file index).
+struct FileIdentity {
+  std::uint64_t Device = 0, Number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A user as the system numbers them; NoUser where the system keeps no such number (Windows).
+inline constexpr std::int64_t NoUser = -1;
+// The user the program runs as (its effective user).
+std::int64_t CurrentUser();
 
 // Advisory locks between programs that ask for them: many readers or one writer.
 enum class TFileLock { Shared, Exclusive };
@@ -58,8 +71,14 @@ public:
   // put another file in its place since it was opened.
   bool StillNamed() const;
 
+  // The open file, and the user who owns it (NoUser where the system does not say).
+  FileIdentity Identity() const;
+  std::int64_t Owner() const;
+
   // Takes the lock without waiting (a lock already held is changed to kind); Busy when
-  // another open file holds one that conflicts. Closing the stream lets it go.
+  // another open file holds one that conflicts. On POSIX both kinds of advisory lock are
+  // taken, flock's and fcntl's (lockf), so that a program that uses either is kept out and
+  // keeps Velmora out. Closing the stream lets it go.
   TLockResult TryLock(TFileLock kind);
   // Who holds a lock on this file, as the system tells it ("velmora-kit, process 4711"), or
   // an empty string when it does not.
@@ -81,6 +100,10 @@ private:
 
 // Reads the whole file, refusing one longer than maxBytes.
 Outcome ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& bytes, std::int64_t maxBytes);
+
+// Gives from the name to, which must not exist: a file already there is never replaced
+// (failed with the system's words for a name that exists).
+Outcome RenameNoReplace(const std::string& from, const std::string& to);
 
 // Removes the file; gone already counts as done.
 Outcome RemoveFile(const std::string& fileName);

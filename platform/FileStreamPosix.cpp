@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@ int OpenFlags(TFileMode mode) {
     case TFileMode::fmOpenRead: return O_RDONLY | Common;
     case TFileMode::fmOpenReadWrite: return O_RDWR | Common;
     case TFileMode::fmCreateNew: return O_RDWR | O_CREAT | O_EXCL | Common;
+    case TFileMode::fmOpenReadNoLink: return O_RDONLY | O_NOFOLLOW | Common;
   }
   return O_RDONLY | Common;
 }
@@ -131,7 +133,9 @@ bool TFileStream::Flush() {
     return false;
   }
   std::int64_t done = 0;
-  const std::int64_t count = std::int64_t(pending_.size());
+  const std::int64_t wanted = std::int64_t(pending_.size());
+  const std::int64_t room = InjectedFileSpace(fileName_, pendingAt_, wanted);
+  const std::int64_t count = room < 0 ? wanted : std::min(room, wanted);
   while (done < count) {
     const ssize_t put = ::pwrite(int(handle_), pending_.data() + done,
                                  std::size_t(std::min(count - done, MaxTransfer)), off_t(pendingAt_ + done));
@@ -142,6 +146,7 @@ bool TFileStream::Flush() {
     }
     done += put;
   }
+  if (count < wanted) Fail(ENOSPC);
   pending_.clear();
   return Ok();
 }
@@ -181,6 +186,18 @@ void TFileStream::ClearError() {
   pending_.clear();
 }
 
+FileIdentity TFileStream::Identity() const {
+  struct stat status {};
+  if (handle_ < 0 || ::fstat(int(handle_), &status) != 0) return {};
+  return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+
+std::int64_t TFileStream::Owner() const {
+  struct stat status {};
+  if (handle_ < 0 || ::fstat(int(handle_), &status) != 0) return NoUser;
+  return std::int64_t(status.st_uid);
+}
+
 TLockResult TFileStream::TryLock(TFileLock kind) {
   if (Failed(FileOperation::Lock)) return TLockResult::Failed;
   const int operation = (kind == TFileLock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -190,6 +207,26 @@ TLockResult TFileStream::TryLock(TFileLock kind) {
     Fail(errno);
     return TLockResult::Failed;
   }
+#ifdef F_OFD_SETLK
+  // The lock of the open file, not of the process: closing another descriptor of the kit,
+  // as the commands do, does not let it go, and it conflicts with lockf and fcntl locks.
+  struct flock range {};
+  range.l_type = kind == TFileLock::Exclusive ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;  // l_start and l_len 0: the whole file, however long
+  while (::fcntl(int(handle_), F_OFD_SETLK, &range) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    if (error == EAGAIN || error == EACCES) {
+      // Held by another program: the flock goes too, so that nobody waits on a half lock.
+      ::flock(int(handle_), LOCK_UN);
+      return TLockResult::Busy;
+    }
+    // A file system without such locks (some network shares) has flock's alone.
+    if (error == EINVAL || error == ENOLCK || error == EOPNOTSUPP) break;
+    Fail(error);
+    return TLockResult::Failed;
+  }
+#endif
   return TLockResult::Locked;
 }
 
@@ -216,6 +253,22 @@ std::string TFileStream::LockHolder() const {
     return (name.empty() ? "process " : name + ", process ") + std::to_string(pid);
   }
   return {};
+}
+
+std::int64_t CurrentUser() { return std::int64_t(::geteuid()); }
+
+Outcome RenameNoReplace(const std::string& from, const std::string& to) {
+  if (const int injected = InjectedFileFault(FileOperation::Rename, to))
+    return Failed(std::generic_category().message(injected));
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Done();
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Failed(std::generic_category().message(errno));
+#endif
+  // A second name for the file, which the system refuses to put over an existing one; then
+  // the first name goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return Failed(std::generic_category().message(errno));
+  ::unlink(from.c_str());
+  return Done();
 }
 
 Outcome RemoveFile(const std::string& fileName) {

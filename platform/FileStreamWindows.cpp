@@ -131,11 +131,14 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     Fail(int(GetLastError()));
     return;
   }
-  const DWORD access = mode == TFileMode::fmOpenRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const bool reading = mode == TFileMode::fmOpenRead || mode == TFileMode::fmOpenReadNoLink;
+  const DWORD access = reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == TFileMode::fmCreateNew ? CREATE_NEW : OPEN_EXISTING;
+  // The link itself, not what it leads to, so that it can be refused.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == TFileMode::fmOpenReadNoLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   // Opening never waits: a pipe without a free end fails at once (ERROR_PIPE_BUSY), and a
   // device or a pipe that opens is refused right after as not a disk file.
-  const HANDLE handle = CreateFileW(name.c_str(), access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(name.c_str(), access, ShareAll, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder is refused by the open itself, in words that would blame the user's rights.
@@ -152,7 +155,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     Fail(int(GetLastError()));
     return;
   }
-  if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail(NotRegularFile);
+  if (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) Fail(NotRegularFile);
 }
 
 TFileStream::~TFileStream() {
@@ -215,7 +218,9 @@ bool TFileStream::Flush() {
     return false;
   }
   std::int64_t done = 0;
-  const std::int64_t count = std::int64_t(pending_.size());
+  const std::int64_t wanted = std::int64_t(pending_.size());
+  const std::int64_t room = InjectedFileSpace(fileName_, pendingAt_, wanted);
+  const std::int64_t count = room < 0 ? wanted : std::min(room, wanted);
   while (done < count) {
     OVERLAPPED where = At(std::uint64_t(pendingAt_ + done));
     DWORD put = 0;
@@ -230,6 +235,7 @@ bool TFileStream::Flush() {
     }
     done += put;
   }
+  if (count < wanted) Fail(-ENOSPC);
   pending_.clear();
   return Ok();
 }
@@ -303,6 +309,27 @@ TLockResult TFileStream::TryLock(TFileLock kind) {
   if (error == ERROR_LOCK_VIOLATION) return TLockResult::Busy;
   Fail(int(error));
   return TLockResult::Failed;
+}
+
+FileIdentity TFileStream::Identity() const {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle_ == NoHandle || !GetFileInformationByHandle(AsHandle(handle_), &information)) return {};
+  return {information.dwVolumeSerialNumber,
+          std::uint64_t(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+}
+
+// Windows keeps who may use a file in its access lists, not as one owner's number.
+std::int64_t TFileStream::Owner() const { return NoUser; }
+
+std::int64_t CurrentUser() { return NoUser; }
+
+Outcome RenameNoReplace(const std::string& from, const std::string& to) {
+  if (const int injected = InjectedFileFault(FileOperation::Rename, to)) return Failed(InjectedWords(injected));
+  std::wstring source, target;
+  if (!SystemName(from, source) || !SystemName(to, target)) return Failed(SystemWords(GetLastError()));
+  // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that exists.
+  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return Failed(SystemWords(GetLastError()));
+  return Done();
 }
 
 // Windows does not say which process holds a byte-range lock.

@@ -20,6 +20,10 @@ FileFaultHandler& FileFaultSlot() {
   static FileFaultHandler handler;
   return handler;
 }
+FileSpaceHandler& FileSpaceSlot() {
+  static FileSpaceHandler handler;
+  return handler;
+}
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
@@ -59,4 +63,13 @@ int InjectedFileFault(FileOperation operation, const std::string& fileName) {
 
 FileFaultHandler SetFileFaultHandler(FileFaultHandler handler) {
   return std::exchange(FileFaultSlot(), std::move(handler));
+}
+
+std::int64_t InjectedFileSpace(const std::string& fileName, std::int64_t offset, std::int64_t count) {
+  if (const auto& handler = FileSpaceSlot()) return handler(fileName, offset, count);
+  return -1;
+}
+
+FileSpaceHandler SetFileSpaceHandler(FileSpaceHandler handler) {
+  return std::exchange(FileSpaceSlot(), std::move(handler));
 }

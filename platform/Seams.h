@@ -3,6 +3,7 @@
 // and the dispatch of pending window messages. The application object installs the real
 // handlers; tests install their own to answer and record. Free of Qt.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,7 +59,7 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
 // The file operations of TFileStream and the file functions beside it, where a test can make
 // the system fail one (a stick pulled, a share gone, a full disk) or stop the program there.
-enum class FileOperation { Open, Read, Write, Flush, Sync, Resize, Lock, Remove };
+enum class FileOperation { Open, Read, Write, Flush, Sync, Resize, Lock, Remove, Rename };
 
 // Asked before each operation; returns the error number to fail it with, or 0 to let it run.
 using FileFaultHandler = std::function<int(FileOperation operation, const std::string& fileName)>;
@@ -66,3 +67,11 @@ using FileFaultHandler = std::function<int(FileOperation operation, const std::s
 // The error number the installed handler gives the operation; 0 without a handler.
 int InjectedFileFault(FileOperation operation, const std::string& fileName);
 FileFaultHandler SetFileFaultHandler(FileFaultHandler handler);
+
+// How many of the count bytes that a write puts at offset of fileName reach the file before
+// the system reports the disk full (ENOSPC), as a full disk takes part of a write; a negative
+// number, or no handler, lets all of them through.
+using FileSpaceHandler = std::function<std::int64_t(const std::string& fileName, std::int64_t offset, std::int64_t count)>;
+
+std::int64_t InjectedFileSpace(const std::string& fileName, std::int64_t offset, std::int64_t count);
+FileSpaceHandler SetFileSpaceHandler(FileSpaceHandler handler);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly and once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the engine cross-built for Windows
-# under Wine, then the browser page's tests in headless Chromium and Firefox, against the velmora-kit
-# just built.
+# under Wine, then the browser page's tests in headless Chromium and Firefox, against the
+# velmora-kit just built; last it makes a release into dist/ and checks it as a user takes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,3 +27,8 @@ echo "== web build =="
 bash scripts/web-build.sh
 echo "== web tests =="
 (cd web && node --test test/)
+
+echo "== release =="
+bash scripts/release.sh
+echo "== release checks =="
+bash tests/release/check.sh

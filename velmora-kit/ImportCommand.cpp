@@ -170,7 +170,7 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
 
   std::vector<std::string> written;
   const KitWriteReport report = WriteIntoKit(
-      kit, OrderFor(kit, *order, console),
+      kit, OrderFor(kit, Writing(*order, KitWriter::Import), console),
       [&](const KitFile&, std::vector<std::uint8_t>& result, std::vector<KitRange>& writes) {
         const std::vector<std::uint8_t> found = result;
         for (const Import& import : imports) {

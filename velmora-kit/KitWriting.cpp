@@ -26,6 +26,11 @@ std::optional<KitWriteOrder> KitWriteOrderOf(const QCommandLineParser& parser, c
   return order;
 }
 
+KitWriteOrder Writing(KitWriteOrder order, KitWriter writer) {
+  order.Writer = writer;
+  return order;
+}
+
 KitWriteOrder OrderFor(const std::string& kit, KitWriteOrder order, Console& console) {
   order.Wait = {KitLockWaitMilliseconds, [kit, &console](const std::string& holder) {
                   Tell(console, kit + ": waiting for " + (holder.empty() ? std::string("another program") : holder) +

@@ -21,6 +21,9 @@ OptionEntry BackupOption();
 std::optional<KitWriteOrder> KitWriteOrderOf(const QCommandLineParser& parser, const Command& command,
                                              Console& console);
 
+// The order for the command writer (a notice after a stop names it).
+KitWriteOrder Writing(KitWriteOrder order, KitWriter writer);
+
 // The order for one kit, telling on standard error when it waits for another program.
 KitWriteOrder OrderFor(const std::string& kit, KitWriteOrder order, Console& console);
 

@@ -124,7 +124,7 @@ int RunSet(const Command& command, const QCommandLineParser& parser, Console& co
           console, [&](const QString& name) {
             const std::string kit = FileBytes(name);
             const KitWriteReport report = WriteIntoKit(
-                kit, OrderFor(kit, *order, console),
+                kit, OrderFor(kit, Writing(*order, KitWriter::PaletteChange), console),
                 [&](const KitFile&, std::vector<std::uint8_t>& result, std::vector<KitRange>& writes) {
                   const std::vector<std::uint8_t> found = result;
                   if (fromFile) writes.push_back(KitRangeWrite(found, range));

@@ -5,7 +5,9 @@ Writes, next to this script:
   load.bmp, export.bmp  32 x 16, 4-bit: the normal frame, then the greyed frame; the
                         bottom-left pixel's colour (olive) is the transparent colour
   velmora.ico           32 x 32, 4-bit with a transparency mask
-  velmora.png           the same icon for the desktop menu
+  velmora.png           the same icon for the desktop menu, 64 x 64
+  velmora-192.png,      the same icon at 192 x 192 and 512 x 512, for the page installed as
+  velmora-512.png       an app and for the desktop menu at its larger sizes
 Run it again after changing a drawing; the outputs are committed.
 """
 import os
@@ -187,6 +189,9 @@ def main():
         f.write(ico(icon))
     with open(os.path.join(here, 'velmora.png'), 'wb') as f:
         f.write(png(icon, 2))
+    for size in (192, 512):
+        with open(os.path.join(here, 'velmora-%d.png' % size), 'wb') as f:
+            f.write(png(icon, size // 32))
 
 
 if __name__ == '__main__':

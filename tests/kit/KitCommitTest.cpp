@@ -98,7 +98,7 @@ protected:
     ASSERT_TRUE(Commit({}, &seen));
     Stage stage = Stage::Checking;
     for (const FileOperationSeen& op : seen) {
-      if (stage == Stage::Checking && op.fileName == journal.string()) stage = Stage::Journaling;
+      if (stage == Stage::Checking && op.fileName.starts_with(journal.string())) stage = Stage::Journaling;
       if (stage == Stage::Journaling && op.fileName == kit.string()) stage = Stage::Writing;
       if (stage == Stage::Writing && op.kind == FileOperation::Remove) stage = Stage::Finishing;
       kinds.push_back(op.kind);
@@ -140,7 +140,8 @@ TEST_F(KitCommit, WritesEverythingAfterItsJournalAndChecksItOnTheDisk) {
   // synced and read back before the journal goes.
   std::vector<std::string> order;
   for (const FileOperationSeen& op : seen) {
-    const std::string who = op.fileName == kit.string() ? "kit" : op.fileName == journal.string() ? "journal" : "folder";
+    const std::string who =
+        op.fileName == kit.string() ? "kit" : op.fileName.starts_with(journal.string()) ? "journal" : "folder";
     const std::string step = who + " " + FileOperationName(op.kind);
     if (order.empty() || order.back() != step) order.push_back(step);
   }
@@ -203,7 +204,8 @@ TEST_F(KitCommit, EachOperationFailingLeavesTheKitAsItWas) {
     Reset();
   }
   EXPECT_EQ(failed, (std::set<FileOperation>{FileOperation::Open, FileOperation::Read, FileOperation::Write,
-                                             FileOperation::Flush, FileOperation::Sync, FileOperation::Remove}));
+                                             FileOperation::Flush, FileOperation::Sync, FileOperation::Remove,
+                                             FileOperation::Rename}));
 }
 
 // One operation of the writing fails, then every operation on the kit after it: taking back
@@ -430,7 +432,7 @@ TEST(KitJournal, HoldsTheWritesAndRefusesAnythingButAWholeJournal) {
   Bytes written = original;
   const std::vector<KitRange> writes = {{104, Bytes(10, 1)}, {24000, Bytes(16, 2)}};
   for (const KitRange& range : writes) ApplyKitRange(written, range);
-  const KitJournal made = MakeKitJournal(original, written, writes);
+  const KitJournal made = MakeKitJournal(original, written, writes, {1, 2});
   const Bytes bytes = EncodeKitJournal(made);
   KitJournal read;
   ASSERT_TRUE(DecodeKitJournal(bytes, read));

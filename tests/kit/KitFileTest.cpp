@@ -5,6 +5,7 @@
 #include "kit/KitFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,13 +108,12 @@ TEST_F(KitFileTest, RefusesWhatCannotBeAKitWithoutBlocking) {
   }
 }
 
-// A journal left beside the kit is put back by whoever opens it next, a reader too; one cut
-// short while it was made means the kit was not touched.
+// A journal left beside the kit is put back by whoever opens it next, a reader too.
 TEST_F(KitFileTest, AStoppedExportIsPutBackFirst) {
   Bytes written = original;
   const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}, {104, Bytes(10000, 0xCD)}};
   for (const KitRange& range : writes) ApplyKitRange(written, range);
-  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes));
+  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes, IdentityOf(kit)));
   const auto journalFile = dir / "kit.fsh.velmora-journal";
   struct Case {
     const char* what;
@@ -130,7 +130,6 @@ TEST_F(KitFileTest, AStoppedExportIsPutBackFirst) {
        }(),
        journal},
       {"nothing yet", KitAccess::Export, original, journal},
-      {"a journal cut short", KitAccess::Export, original, Bytes(journal.begin(), journal.begin() + 500)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,25 +149,6 @@ TEST_F(KitFileTest, AStoppedExportIsPutBackFirst) {
     EXPECT_EQ(ReadBytes(kit), original);
     EXPECT_FALSE(std::filesystem::exists(journalFile));
   }
-}
-
-// Putting back touches only what still holds the export's bytes: a byte another program
-// wrote after the stop is its own.
-TEST_F(KitFileTest, PuttingBackLeavesAnotherProgramsBytes) {
-  Bytes written = original;
-  const std::vector<KitRange> writes = {{104, Bytes(100, 0xCD)}};
-  ApplyKitRange(written, writes[0]);
-  WriteBytes(dir / "kit.fsh.velmora-journal", EncodeKitJournal(MakeKitJournal(original, written, writes)));
-  Bytes theirs = written;
-  theirs[150] = 0x11;  // inside the range, by someone else
-  theirs[8] = 0x22;    // outside it
-  WriteBytes(kit, theirs);
-  KitFile file;
-  ASSERT_TRUE(OpenKit(kit.string(), KitAccess::Export, file));
-  Bytes wanted = original;
-  wanted[150] = 0x11;
-  wanted[8] = 0x22;
-  EXPECT_EQ(ReadBytes(kit), wanted);
 }
 
 // An export killed once its writes are in the kit, before they are final, opened through
@@ -233,7 +213,7 @@ TEST_F(KitFileTest, AWriterThatGetsInAfterThePuttingBackIsWaitedFor) {
   const std::vector<KitRange> writes = {{KitPaletteOffset, Bytes(KitPaletteBytes, 0xAB)}};
   Bytes written = original;
   ApplyKitRange(written, writes[0]);
-  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes));
+  const Bytes journal = EncodeKitJournal(MakeKitJournal(original, written, writes, IdentityOf(kit)));
   for (const bool leavesAJournal : {false, true}) {
     SCOPED_TRACE(leavesAJournal ? "the writer is stopped half way too" : "the writer finishes");
     WriteBytes(kit, written);
@@ -245,7 +225,12 @@ TEST_F(KitFileTest, AWriterThatGetsInAfterThePuttingBackIsWaitedFor) {
       if (op.kind != FileOperation::Lock || op.fileName != kit.string() || ++locks != 3) return 0;
       for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
-        if (std::filesystem::read_symlink(fd.path(), error) == kit) flock(std::stoi(fd.path().filename()), LOCK_UN);
+        if (std::filesystem::read_symlink(fd.path(), error) != kit) continue;
+        const int descriptor = std::stoi(fd.path().filename());
+        flock(descriptor, LOCK_UN);
+        struct flock whole {};
+        whole.l_type = F_UNLCK;
+        fcntl(descriptor, F_OFD_SETLK, &whole);
       }
       writer = std::make_unique<TFileStream>(kit.string(), TFileMode::fmOpenReadWrite);
       EXPECT_EQ(writer->TryLock(TFileLock::Exclusive), TLockResult::Locked);

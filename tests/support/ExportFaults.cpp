@@ -7,7 +7,7 @@ namespace testsupport {
 std::string JournalOf(const std::string& kit) { return kit + ".velmora-journal"; }
 
 bool OfExportInto(const FileOperationSeen& op, const std::string& kit) {
-  return op.fileName == kit || op.fileName == JournalOf(kit) ||
+  return op.fileName == kit || op.fileName.starts_with(JournalOf(kit)) ||
          op.fileName == std::filesystem::path(kit).parent_path().string();
 }
 
@@ -18,7 +18,7 @@ std::vector<ExportStage> ExportStages(const std::vector<FileOperationSeen>& seen
   for (const FileOperationSeen& op : seen) {
     const bool onKit = op.fileName == kit;
     if (onKit && op.kind == FileOperation::Read && ++kitReads == 2) stage = ExportStage::Checking;
-    if (stage == ExportStage::Checking && op.fileName == JournalOf(kit)) stage = ExportStage::Journaling;
+    if (stage == ExportStage::Checking && op.fileName.starts_with(JournalOf(kit))) stage = ExportStage::Journaling;
     if (stage == ExportStage::Journaling && onKit) stage = ExportStage::Writing;
     if (stage == ExportStage::Writing && op.kind == FileOperation::Remove) stage = ExportStage::Finishing;
     stages.push_back(stage);

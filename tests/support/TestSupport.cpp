@@ -66,6 +66,10 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
+FileIdentity IdentityOf(const std::filesystem::path& path) {
+  return TFileStream(path.string(), TFileMode::fmOpenRead).Identity();
+}
+
 std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
   std::set<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) files.insert(entry.path());
@@ -92,6 +96,7 @@ const char* FileOperationName(FileOperation kind) {
     case FileOperation::Resize: return "Resize";
     case FileOperation::Lock: return "Lock";
     case FileOperation::Remove: return "Remove";
+    case FileOperation::Rename: return "Rename";
   }
   return "?";
 }
@@ -106,6 +111,7 @@ int DistinctError(FileOperation kind) {
     case FileOperation::Resize: return EPERM;
     case FileOperation::Lock: return ENOLCK;
     case FileOperation::Remove: return EBUSY;
+    case FileOperation::Rename: return EXDEV;
   }
   return EIO;
 }

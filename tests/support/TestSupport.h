@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileStream.h"
 #include "platform/Seams.h"
 
 namespace testsupport {
@@ -47,6 +48,8 @@ private:
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// Which file path names, as a journal records it.
+FileIdentity IdentityOf(const std::filesystem::path& path);
 
 // Every file and folder below folder, to show that a command made or removed none.
 std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -105,8 +106,10 @@ protected:
     Reset();
   }
 
+  // The kits keep their files, which the journals a kill leaves name, and are written over.
   void Reset() {
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (std::find(kits.begin(), kits.end(), entry.path()) == kits.end()) fs::remove(entry.path());
     for (const fs::path& kit : kits) WriteBytes(kit, original);
   }
 

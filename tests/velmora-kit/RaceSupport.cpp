@@ -69,12 +69,13 @@ std::string PutBackNotice(const std::filesystem::path& kit, std::int64_t changed
 
 JournalWatch::JournalWatch(const std::filesystem::path& kit)
     : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(KitJournalName(kit.filename().string())) {
-  inotify_add_watch(fd_, kit.parent_path().c_str(), IN_CREATE | IN_DELETE);
+  // The journal is made under a name of its own and renamed to its name once whole.
+  inotify_add_watch(fd_, kit.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE);
 }
 
 JournalWatch::~JournalWatch() { close(fd_); }
 
-bool JournalWatch::Made(std::chrono::milliseconds patience) { return WaitFor(IN_CREATE, patience); }
+bool JournalWatch::Made(std::chrono::milliseconds patience) { return WaitFor(IN_CREATE | IN_MOVED_TO, patience); }
 bool JournalWatch::Removed(std::chrono::milliseconds patience) { return WaitFor(IN_DELETE, patience); }
 
 bool JournalWatch::WaitFor(std::uint32_t event, std::chrono::milliseconds patience) {

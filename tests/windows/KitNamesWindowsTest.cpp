@@ -36,7 +36,8 @@ TEST(WindowsKitNames, AStoppedExportIsPutBack) {
   Bytes written = original;
   std::copy(writes[0].Bytes.begin(), writes[0].Bytes.end(), written.begin() + 200);
   WriteBytes(kit, written);
-  WriteBytes(KitJournalName(kit), EncodeKitJournal(MakeKitJournal(original, written, writes)));
+  const FileIdentity identity = TFileStream(kit, TFileMode::fmOpenRead).Identity();
+  WriteBytes(KitJournalName(kit), EncodeKitJournal(MakeKitJournal(original, written, writes, identity)));
 
   KitFile opened;
   ASSERT_TRUE(OpenKit(kit, KitAccess::Export, opened));

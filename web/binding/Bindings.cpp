@@ -4,6 +4,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <string>
+
 #include "Commit.h"
 #include "Look.h"
 #include "Messages.h"
@@ -28,10 +30,14 @@ emscripten::val Captions() {
   return captions;
 }
 
+// The version the page shows, as velmora --version says it.
+std::string Version() { return VELMORA_VERSION; }
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("captions", &Captions);
+  emscripten::function("version", &Version);
   emscripten::constant("bmpHeadBytes", BmpHeadBytes);
   // The largest pictures the engine takes from the browser's decoder: for the preview, and
   // to convert. The worker hands over no pixels of a larger one.

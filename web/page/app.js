@@ -105,6 +105,11 @@ var VelmoraApp = (() => {
   async function chooseKit() {
     const chosen = await VelmoraKitFile.choose($("kit-file"));
     if (!chosen) return false;
+    await takeKit(chosen);
+    return true;
+  }
+
+  async function takeKit(chosen) {
     kit = chosen;
     $("kit-name").textContent = texts.kitChosen(kit.name, Boolean(kit.handle));
     try {
@@ -112,7 +117,14 @@ var VelmoraApp = (() => {
     } catch (failure) {
       await cannotRead(failure);
     }
-    return true;
+  }
+
+  // A file the system opened with the installed page: a kit becomes the kit, written in
+  // place; anything else is loaded as the picture.
+  async function openHandle(handle) {
+    if (busy) return;
+    if (/\.fsh$/i.test(handle.name)) return takeKit({ name: handle.name, handle });
+    return openPicture(await handle.getFile());
   }
 
   // Reads the kit, runs the engine's step on its bytes, writes what it gives back and says
@@ -226,11 +238,12 @@ var VelmoraApp = (() => {
     $("choose-kit").onclick = guarded(() => !busy && chooseKit());
     $("whole-export").onclick = guarded(wholeKit);
     $("kit-name").textContent = texts.noKitChosen;
+    engine.call("version").then((version) => ($("version").textContent = version));
     wireDrop();
     VelmoraLook.wire();
     $("load").focus();
   }
 
   document.addEventListener("DOMContentLoaded", start);
-  return { status, showMessage };
+  return { status, showMessage, openHandle: guarded(openHandle) };
 })();

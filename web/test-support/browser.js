@@ -47,8 +47,10 @@ function which(command) {
   return execFileSync("sh", ["-c", `command -v ${command}`], { encoding: "utf8" }).trim();
 }
 
-// launch() or launch("firefox"); the browser's kind is kept on it as browser.kind.
-async function launch(kind = "chromium") {
+// launch() or launch("firefox"); the browser's kind is kept on it as browser.kind. With
+// userDataDir the browser keeps a profile there, as a user's does: openPage(..., { inProfile })
+// then opens pages in it, where a page can be installed as an app.
+async function launch(kind = "chromium", { userDataDir } = {}) {
   let browser;
   if (kind === "firefox") {
     browser = await puppeteer.launch({
@@ -56,6 +58,7 @@ async function launch(kind = "chromium") {
       executablePath: process.env.VELMORA_FIREFOX || which("firefox-esr"),
       headless: true,
       extraPrefsFirefox: FirefoxPrefs,
+      userDataDir,
     });
   } else {
     const args = [...ChromiumArgs];
@@ -65,6 +68,7 @@ async function launch(kind = "chromium") {
       executablePath: process.env.VELMORA_CHROMIUM || which("chromium"),
       headless: true,
       args,
+      userDataDir,
     });
   }
   browser.kind = kind;
@@ -107,8 +111,8 @@ function testHelpers() {
 // Opens the page; requests records every request the page makes from then on, errors every
 // page error and every error logged by the page or any of its workers. With inPlace false
 // the browser is one without the File System Access API, as most but Chromium's are.
-async function openPage(browser, url, { inPlace = true, viewport = Viewport } = {}) {
-  const context = await browser.createBrowserContext();
+async function openPage(browser, url, { inPlace = true, inProfile = false, viewport = Viewport } = {}) {
+  const context = inProfile ? browser.defaultBrowserContext() : await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport(viewport);
   const requests = [];

@@ -34,6 +34,8 @@ const isLocal = (url) => url.startsWith("blob:") || url.startsWith("data:");
 
 test("after it has loaded the page makes no network request, whatever it does", async () => {
   const { page, context, requests, errors } = await s.openPage(browser, server.url);
+  // Loading ends when the service worker has kept the page's files for offline use.
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
   const atLoad = requests.length;
   const servedAtLoad = server.requests.length;
   assert.ok(requests.every((url) => url.startsWith(server.url) || isLocal(url)), requests.join("\n"));

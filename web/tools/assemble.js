@@ -1,5 +1,5 @@
-// Assembles the page's folder: the page's own files as they are, the program's icon, and
-// worker-bundle.js, the
+// Assembles the page's folder: the page's own files as they are, the program's icons,
+// service-worker.js, and worker-bundle.js, the
 // worker's script (the engine, then worker.js) inside one function. The page starts its
 // worker from that function's text: a page opened from a folder may not load a worker
 // script by address, but a worker made from a Blob of the text is not refused.
@@ -7,6 +7,7 @@
 //   node assemble.js ENGINE.js WEB_SOURCE_DIR PAGE_DIR
 "use strict";
 
+const crypto = require("crypto");
 const fs = require("fs");
 const path = require("path");
 
@@ -50,8 +51,9 @@ const art = path.join(sourceDir, "..", "app", "art");
 for (const glyph of ["load", "export"])
   fs.writeFileSync(path.join(pageDir, `${glyph}-glyph.svg`), glyphSvg(fs.readFileSync(path.join(art, `${glyph}.bmp`))));
 
-// The program's icon, as the window shows it.
-fs.copyFileSync(path.join(art, "velmora.png"), path.join(pageDir, "velmora.png"));
+// The program's icon, as the window shows it, and at the sizes an installed app needs.
+for (const icon of ["velmora.png", "velmora-192.png", "velmora-512.png"])
+  fs.copyFileSync(path.join(art, icon), path.join(pageDir, icon));
 
 const engine = fs.readFileSync(engineFile, "utf8");
 const worker = fs.readFileSync(path.join(sourceDir, "worker", "worker.js"), "utf8");
@@ -59,3 +61,15 @@ const bundle =
   "// Made by web/tools/assemble.js from the engine and web/worker/worker.js.\n" +
   "function velmoraWorker() {\n" + engine + "\n" + worker + "\n}\n";
 fs.writeFileSync(path.join(pageDir, "worker-bundle.js"), bundle);
+
+// The service worker, last: it keeps every other file of the folder, under a name made from
+// their contents.
+const pageFiles = fs.readdirSync(pageDir).sort();
+const contents = crypto.createHash("sha256");
+for (const name of pageFiles) contents.update(name).update(fs.readFileSync(path.join(pageDir, name)));
+const serviceWorker =
+  "// Made by web/tools/assemble.js from web/worker/service-worker.js.\n" +
+  `const PageFiles = ${JSON.stringify(["./", ...pageFiles])};\n` +
+  `const CacheName = "velmora-${contents.digest("hex").slice(0, 16)}";\n` +
+  fs.readFileSync(path.join(sourceDir, "worker", "service-worker.js"), "utf8");
+fs.writeFileSync(path.join(pageDir, "service-worker.js"), serviceWorker);

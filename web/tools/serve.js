@@ -8,7 +8,14 @@ const fs = require("fs");
 const http = require("http");
 const path = require("path");
 
-const Types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".png": "image/png", ".svg": "image/svg+xml" };
+const Types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".webmanifest": "application/manifest+json",
+};
 
 function serve(dir, port = 0) {
   const root = path.resolve(dir);
