@@ -171,6 +171,8 @@ done
   "$SHOTS/dither-montage.png"
 echo "montage (velmora --dither left, pngquant right; sky, photo, crest, plasma): $SHOTS/dither-montage.png"
 
+[ "${SPEED:-1}" = 0 ] && exit 0  # SPEED=0: the colours alone
+
 # ---- time and peak memory -----------------------------------------------------------------
 measure() {  # COMMAND...: "seconds kilobytes" of the median run by time
   local runs=()

@@ -2,7 +2,8 @@
 """PSNR (counted up to 40 dB), SSIM and mean CIEDE2000 of pictures against their references.
 
 Reads lines "LABEL REFERENCE CANDIDATE" (8-bit binary PPM files) from the file named, or
-standard input, and prints "LABEL PSNR SSIM DE2000" for each. SSIM is scikit-image's on the
+standard input, and prints "LABEL PSNR SSIM DE2000" for each; with --no-cap the PSNR is not
+held to 40 dB (99 for pictures alike). SSIM is scikit-image's on the
 three channels (7 x 7 window, data range 255); CIEDE2000 its colour difference in CIELAB
 (D65), averaged over the pixels. A benchmark helper; python3-skimage provides both.
 """
@@ -37,24 +38,29 @@ def read_ppm(path):
     return np.frombuffer(data, np.uint8, width * height * 3, at).reshape(height, width, 3)
 
 
-def metrics(reference, candidate):
+def metrics(reference, candidate, cap):
     a, b = read_ppm(reference), read_ppm(candidate)
     if a.shape != b.shape:
         raise ValueError(f"{candidate}: {b.shape} against {a.shape}")
     mse = np.mean((a.astype(np.float64) - b.astype(np.float64)) ** 2)
-    psnr = PSNR_CAP if mse == 0 else min(PSNR_CAP, 10 * np.log10(255.0 ** 2 / mse))
+    psnr = 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+    if cap:
+        psnr = min(PSNR_CAP, psnr)
     ssim = structural_similarity(a, b, channel_axis=2, data_range=255)
     de = float(np.mean(deltaE_ciede2000(rgb2lab(a), rgb2lab(b))))
     return psnr, ssim, de
 
 
 def main():
-    lines = open(sys.argv[1]) if len(sys.argv) > 1 else sys.stdin
+    args = sys.argv[1:]
+    cap = "--no-cap" not in args
+    args = [a for a in args if a != "--no-cap"]
+    lines = open(args[0]) if args else sys.stdin
     for line in lines:
         parts = line.split()
         if len(parts) != 3:
             continue
-        psnr, ssim, de = metrics(parts[1], parts[2])
+        psnr, ssim, de = metrics(parts[1], parts[2], cap)
         print(f"{parts[0]} {psnr:.3f} {ssim:.5f} {de:.4f}", flush=True)
 
 

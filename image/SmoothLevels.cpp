@@ -3,7 +3,35 @@
 #include <algorithm>
 
 #include "image/Dither.h"
+#include "image/LocalContrast.h"
 #include "image/Resample.h"
+
+namespace {
+
+// How much a pixel weighs in the choice of the palette, beside the others of its level: a
+// colour error shows most in flat areas and smooth gradients, as banding, and least at edges
+// and in noisy textures, which hide it. Measured on the colour benchmark's pictures, this
+// raises SSIM (the median 0.9627 to 0.9646 on the 100 x 100 set) for a little PSNR; a
+// further weight for saturated pixels cost more PSNR than it gave.
+constexpr int FlatContrast = 8;    // at most this: flat, the full weight
+constexpr int BusyContrast = 64;   // at least this: an edge or texture, the least
+constexpr std::uint32_t FlatWeight = 4;
+
+void AddWeighted(const std::vector<std::uint8_t>& rgb, LevelSize size, std::vector<WeightedColour>& histogram) {
+  const std::vector<std::uint16_t> contrast = LocalContrast(rgb.data(), std::size_t(size.Width), std::size_t(size.Height));
+  for (std::size_t i = 0; i < contrast.size(); ++i) {
+    const int c = contrast[i];
+    const std::uint32_t weight =
+        c <= FlatContrast ? FlatWeight
+        : c >= BusyContrast
+            ? 1
+            : FlatWeight - (FlatWeight - 1) * std::uint32_t(c - FlatContrast) / std::uint32_t(BusyContrast - FlatContrast);
+    const std::uint8_t* p = rgb.data() + 3 * i;
+    histogram.push_back({PackRgb(p[0], p[1], p[2]), weight});
+  }
+}
+
+}  // namespace
 
 SmoothLevels MakeSmoothLevels(const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
                               std::span<const LevelSize> sizes, const LevelColours& colours) {
@@ -14,11 +42,10 @@ SmoothLevels MakeSmoothLevels(const std::uint8_t* rgba, std::int32_t width, std:
   if (!colours.Fixed.empty()) {
     levels.Palette = colours.Fixed;
   } else {
-    // Every pixel of every level counts once: the largest level, which is seen most, weighs
-    // the most.
+    // Every pixel of every level counts: the largest level, which is seen most, weighs the
+    // most.
     std::vector<WeightedColour> histogram;
-    for (const std::vector<std::uint8_t>& level : scaled)
-      for (std::size_t i = 0; i + 2 < level.size(); i += 3) histogram.push_back({PackRgb(level[i], level[i + 1], level[i + 2]), 1});
+    for (std::size_t l = 0; l < scaled.size(); ++l) AddWeighted(scaled[l], sizes[l], histogram);
     levels.Palette = QuantisePalette(histogram, std::clamp(colours.MaxColours, 1, 256));
   }
   if (levels.Palette.empty()) levels.Palette.push_back(0);
@@ -28,7 +55,7 @@ SmoothLevels MakeSmoothLevels(const std::uint8_t* rgba, std::int32_t width, std:
     const std::vector<std::uint8_t>& rgb = scaled[l];
     std::vector<std::uint8_t> indices(rgb.size() / 3);
     if (colours.Dither)
-      DitherRgbPixels(rgb.data(), sizes[l].Width, sizes[l].Height, levels.Palette, indices.data());
+      DitherWhereItHelps(rgb.data(), sizes[l].Width, sizes[l].Height, levels.Palette, indices.data());
     else
       for (std::size_t i = 0; i < indices.size(); ++i)
         indices[i] = std::uint8_t(nearest.Index(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));

@@ -253,9 +253,12 @@ TEST_F(Convert, LargeArtIsScaledSmoothlyToEachLevel) {
   const auto own = exported("own", {"--convert", "--palette", "front"});
   EXPECT_EQ(exported("own-smooth", {"--convert", "--scale", "smooth", "--palette", "front"}), own);
   EXPECT_NE(exported("own-nearest", {"--convert", "--scale", "nearest", "--palette", "front"}), own);
-  const auto dithered = exported("own-dithered", {"--convert", "--dither", "--palette", "front"});
-  EXPECT_NE(dithered, own);
+  // Its own 63 colours render every level closely, so dithering finds nothing to do; the
+  // kit's colours do not, and there it mixes them.
+  EXPECT_EQ(exported("own-dithered", {"--convert", "--dither", "--palette", "front"}), own);
   const auto matched = exported("kit", {"--convert"});
+  const auto dithered = exported("kit-dithered", {"--convert", "--dither"});
+  EXPECT_NE(dithered, matched);
 
   const auto front = KitSlots(KitImageType::Front);
   const auto inSlotsOrPalette = [&](std::size_t at, bool palette) {
@@ -270,8 +273,8 @@ TEST_F(Convert, LargeArtIsScaledSmoothlyToEachLevel) {
     const std::vector<std::uint8_t>& kit;
     bool ownColours;
   };
-  for (const Case& c : {Case{"own colours", own, true}, Case{"own colours, dithered", dithered, true},
-                        Case{"the kit's colours", matched, false}}) {
+  for (const Case& c : {Case{"own colours", own, true}, Case{"the kit's colours", matched, false},
+                        Case{"the kit's colours, dithered", dithered, false}}) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(c.kit.size(), sample.size());
     for (std::size_t at = 0; at < sample.size(); ++at)
