@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <QtGlobal>
-
 #include "fuzz/Require.h"
+#include "image/BitmapLoad.h"
 #include "platform/Bmp.h"
 #include "platform/Graphics.h"
-#include "platform/gui/QtPictures.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
@@ -21,14 +19,6 @@ constexpr int LevelSide = 100;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Qt's reader warns about every odd colour index; per input that is only noise.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  InstallQtPictureDecoder();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryStream stream;
   stream.Write(data, static_cast<std::int64_t>(size));
@@ -36,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TBitmap picture;
   try {
-    picture.LoadFromStream(stream);
+    LoadBitmapPicture(picture, stream);
   } catch (const Exception&) {
     // A refusal in the platform's own words is the expected end for most inputs.
     Require(picture.Empty(), "a failed load changed the bitmap");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "image/BmpDecode.h"
 #include "platform/FileStream.h"
 #include "platform/LargeBuffers.h"
 #include "platform/Stream.h"
@@ -35,21 +36,23 @@ void ReadFilled(Source& readAt, std::int64_t size, std::uint64_t offset, void* b
   readAt(offset, buffer, count < available ? count : available);
 }
 
-// Where the colour table lies and how many bytes of it the file holds. With the plain
-// 40-byte header the table is always taken as the 1024 bytes at 54; behind a larger header
-// it follows that header and has biClrUsed entries (0 meaning all 256).
-void ReadColourTable(GBitmap& image, auto& readAt, std::int64_t size) {
-  const BITMAPINFOHEADER& info = image.InfoHeader;
-  std::uint64_t offset = PaletteOffset;
-  std::uint64_t bytes = PaletteBytes;
-  if (info.biSize > InfoHeaderBytes) {
-    offset = sizeof(BITMAPFILEHEADER) + static_cast<std::uint64_t>(info.biSize);
-    const std::uint64_t entries =
-        info.biClrUsed == 0 || info.biClrUsed > PaletteEntries ? PaletteEntries : info.biClrUsed;
-    bytes = entries * sizeof(RGBQUAD);
-  }
+// The colour table. Behind the plain 40-byte header it is always taken as the 1024 bytes at
+// 54, whatever the header says it holds; behind any other it is the entries it holds (0
+// past them).
+void ReadColourTable(GBitmap& image, const BmpLayout& layout, auto& readAt, std::int64_t size) {
   std::memset(image.Palette, 0, PaletteBytes);
-  ReadFilled(readAt, size, offset, image.Palette, bytes);
+  if (layout.Kind == BmpHeaderKind::Windows && layout.HeaderBytes == InfoHeaderBytes &&
+      layout.Compression == BI_RGB) {
+    ReadFilled(readAt, size, PaletteOffset, image.Palette, PaletteBytes);
+    return;
+  }
+  std::uint8_t table[PaletteBytes];
+  const std::uint64_t bytes = std::uint64_t(layout.TableEntries) * layout.EntryBytes;
+  ReadFilled(readAt, size, layout.TableAt, table, bytes);
+  for (std::uint32_t i = 0; i < layout.TableEntries; ++i) {
+    const std::uint8_t* e = table + i * layout.EntryBytes;
+    image.Palette[i] = RGBQUAD{e[0], e[1], e[2], 0};
+  }
 }
 
 // The number of pixel bytes: biSizeImage, or for an uncompressed 8-bit picture that leaves
@@ -65,23 +68,44 @@ bool PixelByteCount(const BITMAPINFOHEADER& info, std::uint64_t& count) {
   return count <= UINT32_MAX;
 }
 
+// Headers the record holds in the common terms, for a picture behind an OS/2 header: the
+// same picture as if it had been stored with the plain 40-byte one.
+BITMAPINFOHEADER CommonInfoHeader(const BmpLayout& layout) {
+  BITMAPINFOHEADER info{};
+  info.biSize = InfoHeaderBytes;
+  info.biWidth = layout.Width;
+  info.biHeight = layout.TopDown ? -layout.Height : layout.Height;
+  info.biPlanes = 1;
+  info.biBitCount = layout.BitCount;
+  info.biCompression = BI_RGB;
+  info.biClrUsed = layout.TableEntries;
+  return info;
+}
+
 template <class Source>
 ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eightBitOnly) {
-  std::uint8_t head[BmpHeadBytes];
+  std::uint8_t head[BmpLayoutBytes];
   ReadFilled(readAt, size, 0, head, sizeof head);
-  const BmpHeaders headers = ReadBmpHeaders(head, std::size_t(std::min<std::int64_t>(size, BmpHeadBytes)));
-  image.FileHeader = headers.File;
-  image.InfoHeader = headers.Info;
-  ReadColourTable(image, readAt, size);
+  const std::size_t headBytes = std::size_t(std::min<std::int64_t>(size, BmpLayoutBytes));
+  std::memcpy(&image.FileHeader, head, sizeof image.FileHeader);
+  std::memcpy(&image.InfoHeader, head + FileHeaderBytes, sizeof image.InfoHeader);
+  BmpRefusal refusal;
+  const BmpLayout layout = ReadBmpLayout({head, headBytes}, std::uint64_t(size), refusal);
+  ReadFilled(readAt, size, PaletteOffset, image.Palette, PaletteBytes);
 
   BITMAPINFOHEADER& info = image.InfoHeader;
-  if (eightBitOnly && (info.biCompression != BI_RGB || info.biBitCount != 8))
-    return {ReadOutcome::NotEightBit, nullptr};
+  // What the fields say where the decoder finds no picture, what it finds otherwise.
+  const bool eightBit = refusal == BmpRefusal::None ? layout.EightBitUncompressed()
+                                                    : info.biCompression == BI_RGB && info.biBitCount == 8;
+  if (eightBitOnly && !eightBit) return {ReadOutcome::NotEightBit, nullptr};
+  if (refusal != BmpRefusal::None) return {ReadOutcome::Damaged, BmpRefusalReason(refusal)};
+  ReadColourTable(image, layout, readAt, size);
+  if (layout.Kind != BmpHeaderKind::Windows) info = CommonInfoHeader(layout);
 
   std::uint64_t count = 0;
   if (!PixelByteCount(info, count)) return {ReadOutcome::Damaged, "its picture size is not valid"};
   // Checked against the source before anything is allocated.
-  const std::uint64_t start = image.FileHeader.bfOffBits;
+  const std::uint64_t start = layout.PixelsAt;
   if (start > static_cast<std::uint64_t>(size) || count > static_cast<std::uint64_t>(size) - start)
     return {ReadOutcome::Damaged, "its pixel data runs past the end of the file"};
 
@@ -91,6 +115,8 @@ ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eig
   if (readAt(start, pixels.get(), count) != count)
     return {ReadOutcome::Damaged, "its pixel data could not be read"};
   info.biSizeImage = static_cast<std::uint32_t>(count);
+  // The record's pixels follow what comes before them in the file.
+  image.FileHeader.bfOffBits = static_cast<std::uint32_t>(start);
   image.Pixels = std::move(pixels);
   return {ReadOutcome::Accepted, nullptr};
 }

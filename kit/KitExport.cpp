@@ -1,5 +1,7 @@
 #include "kit/KitExport.h"
 
+#include "image/BitmapLoad.h"
+
 #include <cstring>
 
 #include "image/ColourChoices.h"
@@ -42,9 +44,12 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   TMemoryStream headers;
   WriteBitmapHeaders(image, headers);
   job.Preview.SetPixelFormat(pf8bit);
-  const auto load = job.PreviewShown ? &TBitmap::LoadFromMemory : &TBitmap::LoadFromMemoryInPlace;
-  (job.Preview.*load)(headers.Memory(), std::size_t(headers.Size()), image.Pixels.get(),
-                      image.Pixels ? image.InfoHeader.biSizeImage : 0);
+  const std::span<const std::uint8_t> head{headers.Memory(), std::size_t(headers.Size())};
+  const std::span<const std::uint8_t> rows{image.Pixels.get(), image.Pixels ? image.InfoHeader.biSizeImage : 0};
+  if (job.PreviewShown)
+    LoadBitmapPicture(job.Preview, head, rows);
+  else
+    ViewBitmapPicture(job.Preview, head, rows);
   if (job.PreviewChanged) job.PreviewChanged();
 }
 

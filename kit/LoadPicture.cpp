@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/BitmapLoad.h"
+
 namespace {
 
 // Whether the bytes before the pixels and the pixels, one after the other, hold all that
@@ -39,18 +41,14 @@ Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileNam
 
   try {
     // One the export alone sees reads the working image's rows where they lie.
-    const auto load = use == PreviewUse::Shown ? &TBitmap::LoadFromMemory : &TBitmap::LoadFromMemoryInPlace;
-    if (PreviewFromMemory(image, head))
-      (preview.*load)(head.data(), head.size(), image.Pixels.get(), image.InfoHeader.biSizeImage);
+    const std::span<const std::uint8_t> rows{image.Pixels.get(), image.Pixels ? image.InfoHeader.biSizeImage : 0};
+    if (PreviewFromMemory(image, head) && use == PreviewUse::Shown)
+      LoadBitmapPicture(preview, head, rows);
+    else if (PreviewFromMemory(image, head))
+      ViewBitmapPicture(preview, head, rows);
     else
-      preview.LoadFromFile(fileName);
+      LoadBitmapPicture(preview, fileName);
   } catch (...) {
-    // Where no decoder shows other pictures (the page, the Windows build), a BMP of another
-    // depth is still told why it cannot be exported.
-    if (read.Kind == OutcomeKind::NotEightBit && !HasPictureDecoder()) {
-      ClearPreview(preview);
-      return read;
-    }
     // What the window shows and what it would export agree: nothing, and the working image
     // keeps what it held before, as if the file had never been read.
     ReleasePixels(image);

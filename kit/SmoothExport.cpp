@@ -38,6 +38,23 @@ TrueColourArt ArtOfBitmap(const GBitmap& image) {
   return art;
 }
 
+TrueColourArt ArtOfDecoded(DecodedPicture&& picture) {
+  TrueColourArt art{picture.Width, picture.Height, {}};
+  if (!picture.Indexed) {
+    art.Rgba = std::move(picture.Pixels);
+    return art;
+  }
+  art.Rgba.resize(picture.Pixels.size() * 4);
+  for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
+    const RGBQUAD e = ColourOf(picture, picture.Pixels[i]);
+    art.Rgba[4 * i] = e.rgbRed;
+    art.Rgba[4 * i + 1] = e.rgbGreen;
+    art.Rgba[4 * i + 2] = e.rgbBlue;
+    art.Rgba[4 * i + 3] = 255;
+  }
+  return art;
+}
+
 SmoothExportPlan PlanSmoothExport(const TrueColourArt& art, KitImageType type, PaletteSource source,
                                   const ColourChoices& choices, std::vector<std::uint8_t>& kit) {
   const bool own = source == PaletteSource::BmpPalette;

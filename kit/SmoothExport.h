@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/BmpDecode.h"
 #include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
@@ -22,6 +23,9 @@ struct TrueColourArt {
 // The true colours of an 8-bit picture: each pixel its colour table entry's colour, opaque.
 // Rows the pixels do not hold stay black.
 TrueColourArt ArtOfBitmap(const GBitmap& image);
+
+// The true colours of a decoded picture, a table's looked up; its pixels are taken over.
+TrueColourArt ArtOfDecoded(DecodedPicture&& picture);
 
 // How each picture of an export is scaled to the kit's sizes.
 enum class Scaling {

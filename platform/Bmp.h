@@ -1,7 +1,6 @@
 #pragma once
 // The BMP format: its structures exactly as they are stored in a file (little-endian,
-// packed), its constants, and the one reader of its headers that every reader of BMP files
-// shares.
+// packed) and its constants. image/BmpDecode.h reads them.
 
 #include <bit>
 #include <cstddef>
@@ -61,30 +60,5 @@ inline constexpr std::uint32_t BI_BITFIELDS = 3;
 inline constexpr std::uint32_t FileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 14
 // An OS/2 1.x information header, with 16-bit width and height and no compression field.
 inline constexpr std::uint32_t CoreHeaderBytes = 12;
-// Bit fields sit at byte 54, behind a 40-byte header or inside a larger one.
-inline constexpr std::size_t BitFieldsOffset = FileHeaderBytes + InfoHeaderBytes;
-// The first bytes of a file that tell everything the headers say: up to the three masks.
-inline constexpr std::size_t BmpHeadBytes = BitFieldsOffset + 12;
-
 // Bytes that bring a row of width one-byte pixels to a multiple of 4.
 constexpr std::uint32_t RowFill(std::uint32_t width) { return (4 - width % 4) % 4; }
-
-// What a BMP file's first bytes state. File and Info are the two headers as stored, read as
-// if the information header were the common 40-byte one (the 8-bit reader's view); the
-// other fields read each field where the header's own kind puts it.
-struct BmpHeaders {
-  BITMAPFILEHEADER File{};
-  BITMAPINFOHEADER Info{};
-  bool Signature = false;  // begins with "BM"
-  bool Core = false;       // an OS/2 1.x header
-  std::int64_t Width = 0;
-  std::int64_t Height = 0;  // negative: stored top row first
-  std::uint16_t Planes = 0;
-  std::uint16_t BitCount = 0;
-  std::uint32_t Compression = 0;
-  std::uint32_t Masks[3] = {};  // red, green, blue bit fields, when Compression says so
-};
-
-// Reads the headers from the first bytes of a file (BmpHeadBytes of them tell all); whatever
-// the bytes do not hold reads as 0.
-BmpHeaders ReadBmpHeaders(const std::uint8_t* bytes, std::size_t size);

@@ -1,21 +1,19 @@
 #pragma once
-// Bitmaps, pictures and the canvas that scales one bitmap onto another, free of Qt. The
-// bitmap decodes the common 8-bit BMP picture itself and hands every other picture to the
-// installed picture decoder (platform/gui installs Qt's).
+// Bitmaps, pictures and the canvas that scales one bitmap onto another, free of Qt. Pictures
+// come into a bitmap decoded (image/BitmapLoad.h decodes BMP files into one).
 //
 // A bitmap is either 8-bit with a 256-entry colour table (pf8bit) or true colour (pf24bit).
 // Rows are held top row first; ScanLine(y) gives row y. SaveToStream writes a BMP image.
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
 class TStream;
 class TBitmap;
-class TFileStream;
 
 // A colour as the window system stores it: red in the low byte, then green, then blue.
 using TColor = std::uint32_t;
@@ -103,21 +101,6 @@ public:
   TCanvas* Canvas() { return &canvas_; }
   const TCanvas* Canvas() const { return &canvas_; }
 
-  // Decodes a BMP image, whatever the file's extension. An 8-bit image stays pf8bit with
-  // its index bytes and all table entries as stored; any other depth becomes pf24bit.
-  // Raises Exception: InvalidBitmapText for data that is no BMP, CannotOpenFileMessage for
-  // a file that cannot be opened. A failed load leaves the bitmap as it was.
-  void LoadFromFile(const std::string& fileName);
-  // Decodes from the stream's position to its end.
-  void LoadFromStream(TStream& stream);
-  // Decodes a BMP image held in memory in two pieces, as LoadFromStream decodes the two one
-  // after the other: headers written apart from the pixels they describe need no copy
-  // of the pixels to join them.
-  void LoadFromMemory(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes);
-  // The same, except that a common 8-bit picture whose rows all lie in rest is not copied:
-  // the bitmap reads them where they lie (rest must stay until the bitmap is changed or
-  // goes), for a picture that is only drawn from and never shown.
-  void LoadFromMemoryInPlace(const void* head, std::size_t headBytes, const void* rest, std::size_t restBytes);
   // Writes a BMP image at the stream's position: for pf8bit a 256-entry table, pixels at
   // 1078, biClrUsed 256, biSizeImage filled in; rows bottom row first with row fill.
   void SaveToStream(TStream& stream) const;
@@ -135,10 +118,13 @@ public:
   // pixels of the format's size, top row first.
   void Take(int width, int height, TPixelFormat format, const TPalette& palette,
             std::vector<std::uint8_t>&& pixels);
+  // Makes the bitmap an 8-bit picture whose rows it reads where they lie: row y at
+  // firstRow + y * rowStep. They must stay until the bitmap is changed or goes; the first
+  // change takes a copy.
+  void View(int width, int height, const TPalette& palette, const std::uint8_t* firstRow, std::ptrdiff_t rowStep);
 
 private:
   friend class TCanvas;
-  friend struct TBitmapLoader;
   void Resize(int width, int height);
   void Changed();
   // Row y of the pixels, wherever they lie.
@@ -151,36 +137,12 @@ private:
   TPixelFormat format_ = pf24bit;
   TPalette palette_;
   std::vector<std::uint8_t> pixels_;
-  // Rows read where they lie (LoadFromMemoryInPlace): row y at rows_ + y * rowStep_.
+  // Rows read where they lie (View): row y at rows_ + y * rowStep_.
   const std::uint8_t* rows_ = nullptr;
   std::ptrdiff_t rowStep_ = 0;
   TCanvas canvas_;
   std::function<void()> onChange_;
 };
-
-// Where a picture to decode lies: an open file, or memory in one or two pieces that read as
-// one file, the second straight after the first.
-struct TPictureSource {
-  std::string FileName;         // the file's name, for messages; empty for memory
-  TFileStream* File = nullptr;  // the file, or none for memory
-  std::span<const std::uint8_t> Head;
-  std::span<const std::uint8_t> Rest;
-
-  std::int64_t Size() const;
-  // Reads up to count bytes from at on; returns how many it read.
-  std::int64_t Read(std::int64_t at, void* buffer, std::int64_t count) const;
-  // Where bytes [at, at + count) lie in memory, when they lie in one piece; otherwise null.
-  const std::uint8_t* Direct(std::int64_t at, std::int64_t count) const;
-};
-
-// Decodes the pictures that the bitmap leaves to others (other depths, run-length data,
-// other headers) into target, with TBitmap::Take; raises Exception as LoadFromFile does.
-using TPictureDecoder = std::function<void(const TPictureSource& source, TBitmap& target)>;
-// Installs the decoder and returns the one it replaces. Without one, such pictures are
-// refused with InvalidBitmapText.
-TPictureDecoder SetPictureDecoder(TPictureDecoder decoder);
-// Whether one is installed.
-bool HasPictureDecoder();
 
 // The picture of a TImage; here it always holds a bitmap.
 class TPicture {

@@ -12,6 +12,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # stb_image decodes PNG and JPEG inside the engine, natively and in WebAssembly alike.
+  libstb-dev
   # fonts-liberation, not fonts-liberation2: only the first has Liberation Sans Narrow, the
   # stand-in for the window's dialog font.
   fonts-dejavu-core fonts-liberation

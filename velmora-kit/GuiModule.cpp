@@ -62,14 +62,6 @@ const GuiServices* Gui(std::string& why) {
 
 void ProvideGui(const GuiServices* services) {
   Provided() = services;
-  if (services) SetPictureDecoder(services->DecodePicture);
-}
-
-void DecodeThroughGui(const TPictureSource& source, TBitmap& target) {
-  std::string why;
-  const GuiServices* gui = Gui(why);
-  if (!gui) throw Exception("Cannot decode " + source.FileName + ": " + why + ".");
-  gui->DecodePicture(source, target);
 }
 
 }  // namespace kitcli

@@ -17,7 +17,4 @@ const GuiServices* Gui(std::string& why);
 // For a program that links the services itself, as the tests do, instead of loading them.
 void ProvideGui(const GuiServices* services);
 
-// A picture decoder that loads the module for the first picture that needs Qt's decoder.
-void DecodeThroughGui(const TPictureSource& source, TBitmap& target);
-
 }  // namespace kitcli

@@ -14,6 +14,7 @@
 #include "kit/FshDirectory.h"
 #include "kit/KitFile.h"
 #include "kit/KitReport.h"
+#include "kit/KitWrite.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"

@@ -2,13 +2,18 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
 
+#include "image/BmpDecode.h"
+#include "image/ConvertPicture.h"
 #include "image/ConvertToEightBit.h"
+#include "image/PictureDecode.h"
 #include "image/GBitmap.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
+#include "kit/SmoothExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
 #include "platform/Graphics.h"
@@ -28,14 +33,13 @@ constexpr const char* NotBmpAdvice = " is not a BMP picture; give --convert to t
 // The pictures a round has already said it converted, so that each is told once.
 using Told = std::set<std::string>;
 
-// Whether the file is a BMP whose header gives 8 bits and no compression: the only pictures
-// the window exports, which --convert leaves as they are.
+// Whether the file is a BMP the window exports as it is, which --convert leaves as it is.
 bool IsEightBitUncompressedBmpFile(const std::string& file) {
   TFileStream in(file, TFileMode::fmOpenRead);
-  std::uint8_t head[BmpHeadBytes];
+  std::uint8_t head[BmpLayoutBytes];
   const std::int64_t got = in.Read(head, std::int64_t(sizeof head));
-  const BmpHeaders headers = ReadBmpHeaders(head, std::size_t(got));
-  return headers.Signature && headers.Info.biBitCount == 8 && headers.Info.biCompression == BI_RGB;
+  return IsEightBitUncompressedBmp({head, std::size_t(std::max<std::int64_t>(0, got))},
+                                   std::uint64_t(std::max<std::int64_t>(0, in.Size())));
 }
 
 bool BeginsLikeABmp(const std::string& file) {
@@ -64,15 +68,26 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
     return false;
   }
   std::string why;
-  const GuiServices* gui = Gui(why);
   int colours = 0;
-  if (!gui) {
-    Fail(console, file, "Cannot convert " + file + ": " + why + ".");
-    return false;
-  }
-  if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
+  // The engine decodes the kinds it reads, as the page does; Qt any other.
+  DecodedPicture decoded;
+  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  if (engine == PictureDecoded::Refused) {
     Fail(console, file, why);
     return false;
+  }
+  if (engine == PictureDecoded::Decoded) {
+    bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
+  } else {
+    const GuiServices* gui = Gui(why);
+    if (!gui) {
+      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      return false;
+    }
+    if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
+      Fail(console, file, why);
+      return false;
+    }
   }
   if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
                                qsizetype(bmp.size()) || !converted.flush()) {
@@ -120,7 +135,8 @@ bool ScalesSmoothly(const ExportOptions& request, const std::string& file) {
   return request.Convert && !eightBit;
 }
 
-// The true colours of a picture the export scales smoothly; nothing for one it does not.
+// The true colours of a picture the export scales smoothly, decoded as the conversion
+// decodes it; nothing for one it does not.
 std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& file, TrueColourArt& art,
                                Console& console) {
   if (!ScalesSmoothly(request, file)) return std::nullopt;
@@ -130,14 +146,25 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
     return Refused({});
   }
   std::string why;
-  const GuiServices* gui = Gui(why);
-  if (!gui) {
-    Fail(console, file, "Cannot convert " + file + ": " + why + ".");
-    return Refused({});
-  }
-  if (!gui->DecodeTrueColour(picture, file, art, why)) {
+  DecodedPicture decoded;
+  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  if (engine == PictureDecoded::Refused) {
     Fail(console, file, why);
     return Refused({});
+  }
+  if (engine == PictureDecoded::Decoded) {
+    std::vector<std::uint8_t>().swap(picture);
+    art = ArtOfDecoded(std::move(decoded));
+  } else {
+    const GuiServices* gui = Gui(why);
+    if (!gui) {
+      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      return Refused({});
+    }
+    if (!gui->DecodeTrueColour(picture, file, art, why)) {
+      Fail(console, file, why);
+      return Refused({});
+    }
   }
   Note(console, file, "loaded, " + std::to_string(art.Width) + " x " + std::to_string(art.Height) +
                           ", scaled smoothly to each level");
@@ -145,39 +172,41 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
 }
 
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  KitExportOrder order{request.Steps, OrderFor(name, request.Write, console)};
-  bool artSaid = false;
-  order.Request.LoadArt = [&](const std::string& file, TrueColourArt& art) {
-    std::optional<Outcome> loaded = LoadArt(request, file, art, console);
-    artSaid = artSaid || (loaded && !*loaded);
-    return loaded;
-  };
+  const KitWriteOrder order = OrderFor(name, request.Write, console);
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
-  const KitExportReport report =
-      ExportIntoKit(name, order, [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
-        const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                    request.Steps.Choices.Dither, told, image, preview, console);
-        pictureSaid = pictureSaid || !loaded;
-        return loaded;
-      });
-  pictureSaid = pictureSaid || artSaid;
-  for (const ScaledPicture& scaled : report.Scaled)
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+    const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                request.Steps.Choices.Dither, told, image, preview, console);
+    pictureSaid = pictureSaid || !loaded;
+    return loaded;
+  };
+  ExportRequest steps = request.Steps;
+  steps.LoadArt = [&](const std::string& file, TrueColourArt& art) {
+    std::optional<Outcome> loaded = LoadArt(request, file, art, console);
+    pictureSaid = pictureSaid || (loaded && !*loaded);
+    return loaded;
+  };
+  const ExportReport report =
+      CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, steps, load); });
+  const ExportPlan& plan = report.Plan;
+  for (const ScaledPicture& scaled : plan.Scaled)
     if (told.insert(scaled.Picture).second)
       Say(console, scaled.Picture + ": converted to 8-bit, " + std::to_string(scaled.Colours) +
                        (scaled.Colours == 1 ? " colour" : " colours"));
-  if (report.PictureRefused) {
+  if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-  const KitWriteReport written{report.Result, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
-  if (!SayKitWrite(name, written, report.Described, order.Write.DryRun, {"Not exported", "export"}, console)) return false;
+  const KitWriteReport written{report.Result, report.Opened, report.Misplaced, report.Notice, plan.ChangedBytes,
+                               report.BackupName};
+  if (!SayKitWrite(name, written, plan.Described, order.DryRun, {"Not exported", "export"}, console)) return false;
   // The other images keep their pixels, which now show other colours.
-  if (!report.Recoloured.empty())
-    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, order.Write.DryRun));
+  if (!plan.Recoloured.empty())
+    Tell(console, name + ": " + RecolouredText(*plan.OwnPalette, plan.Recoloured, order.DryRun));
   return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "image/ConvertPicture.h"
 #include "image/GBitmap.h"
+#include "image/PictureDecode.h"
 #include "platform/FileStream.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
@@ -24,15 +26,29 @@ bool Damaged(const std::string& file, Console& console) {
   return false;
 }
 
-// The picture turned into an 8-bit one of up to 256 colours, as export --convert turns it.
-bool Converted(const GuiServices& gui, const std::vector<std::uint8_t>& bytes, const std::string& file,
+// The picture turned into an 8-bit one of up to 256 colours, as export --convert turns it:
+// decoded by the engine where it reads the picture's kind, by Qt otherwise.
+bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* decoded, const std::string& file,
                IndexedPicture& picture, Console& console) {
   std::vector<std::uint8_t> bmp;
   int colours = 0;
   std::string why;
-  if (!gui.ConvertPicture(bytes, file, PaletteEntries, false, bmp, colours, why)) {
-    Fail(console, file, why);
-    return false;
+  DecodedPicture engine;
+  if (!decoded) {
+    switch (DecodePicture(bytes, file, engine, why)) {
+      case PictureDecoded::Decoded: decoded = &engine; break;
+      case PictureDecoded::Refused: Fail(console, file, why); return false;
+      case PictureDecoded::NotRead: break;
+    }
+  }
+  if (decoded) {
+    bmp = ConvertedBmpFile(*decoded, PaletteEntries, false, colours);
+  } else {
+    const GuiServices* gui = Gui(why);
+    if (!gui || !gui->ConvertPicture(bytes, file, PaletteEntries, false, bmp, colours, why)) {
+      Fail(console, file, gui ? why : "Cannot convert " + file + ": " + why + ".");
+      return false;
+    }
   }
   TMemoryStream stream;
   stream.Write(bmp.data(), std::int64_t(bmp.size()));
@@ -44,6 +60,25 @@ bool Converted(const GuiServices& gui, const std::vector<std::uint8_t>& bytes, c
   return true;
 }
 
+// A BMP of another kind, by the engine's decoder: its values and table, or its colours.
+bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& file, const PictureReading& reading,
+                  IndexedPicture& picture, Console& console) {
+  DecodedPicture decoded;
+  std::string why;
+  if (DecodePicture(bytes, file, decoded, why) != PictureDecoded::Decoded) {
+    Fail(console, file, why);
+    return false;
+  }
+  if (decoded.Indexed) {
+    picture = IndexedPicture{decoded.Width, decoded.Height, std::move(decoded.Pixels), std::move(decoded.Colours)};
+    return true;
+  }
+  if (reading.Convert) return Converted(bytes, &decoded, file, picture, console);
+  Fail(console, file, NotIndexedText);
+  if (reading.ConvertOffered) Hint(console, ConvertAdvice);
+  return false;
+}
+
 }  // namespace
 
 bool ReadPicture(const std::string& file, const PictureReading& reading, IndexedPicture& picture, Console& console) {
@@ -52,8 +87,9 @@ bool ReadPicture(const std::string& file, const PictureReading& reading, Indexed
     Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
     return false;
   }
-  if (ReadBmpHeaders(bytes.data(), bytes.size()).Signature) {
-    // The window's own load, with its words for a damaged file; Qt reads the other BMPs.
+  if (PictureKindOf(bytes) == PictureKind::Bmp) {
+    if (!IsEightBitUncompressedBmp(bytes, bytes.size())) return ReadOtherBmp(bytes, file, reading, picture, console);
+    // The window's own load, with its words for a damaged file.
     GBitmap image;
     const Outcome loaded = LoadBitmapFile(image, file);
     if (loaded) {
@@ -64,6 +100,7 @@ bool ReadPicture(const std::string& file, const PictureReading& reading, Indexed
       Fail(console, file, loaded.Reason);
       return false;
     }
+    return ReadOtherBmp(bytes, file, reading, picture, console);
   }
   std::string why;
   const GuiServices* gui = Gui(why);
@@ -78,7 +115,7 @@ bool ReadPicture(const std::string& file, const PictureReading& reading, Indexed
       Fail(console, file, reading.NoPicture ? reading.NoPicture : why);
       return false;
     case PictureRead::NotIndexed:
-      if (reading.Convert) return Converted(*gui, bytes, file, picture, console);
+      if (reading.Convert) return Converted(bytes, nullptr, file, picture, console);
       Fail(console, file, why);
       if (reading.ConvertOffered) Hint(console, ConvertAdvice);
       return false;

@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
   kitcli::StopSignals::CatchForTheProcess();
   qInstallMessageHandler(QtMessages);
   kitcli::SetProgramFolder(argv[0]);
-  SetPictureDecoder(kitcli::DecodeThroughGui);
   std::unique_ptr<QCoreApplication> core;
   std::string why;
   const kitcli::GuiServices* gui = Draws(argc, argv) ? kitcli::Gui(why) : nullptr;

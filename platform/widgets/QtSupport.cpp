@@ -8,7 +8,6 @@
 #include <QMessageBox>
 
 #include "platform/Seams.h"
-#include "platform/gui/QtPictures.h"
 #include "platform/widgets/Forms.h"
 
 namespace {
@@ -44,6 +43,7 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, unsign
   QMessageBox box(icon, ToQString(caption), ToQString(text),
                   okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
+  if (okCancel && (flags & MB_DEFBUTTON2)) box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 
@@ -97,5 +97,4 @@ void InstallQtSeams() {
   SetMessageBoxHandler(ShowQtMessageBox);
   SetProcessMessagesHandler([] { QCoreApplication::processEvents(); });
   SetFileDialogHandler(ShowQtFileDialog);
-  InstallQtPictureDecoder();
 }

@@ -63,7 +63,7 @@ const GoodFile GoodFiles[] = {
     {"pal8v4.bmp", true, "Loaded pal8v4.bmp, 127 x 64 pixels"},
     {"pal8v5.bmp", true, "Loaded pal8v5.bmp, 127 x 64 pixels"},
     {"pal8rle.bmp", false, "pal8rle.bmp is run-length compressed: save it uncompressed"},
-    {"pal8os2.bmp", false, "pal8os2.bmp is an OS/2 BMP: save it as a Windows BMP"},
+    {"pal8os2.bmp", true, "Loaded pal8os2.bmp, 127 x 64 pixels"},
     {"pal4.bmp", false, "pal4.bmp is a 4-bit picture: save it as an 8-bit BMP"},
     {"pal4rle.bmp", false, "pal4rle.bmp is run-length compressed: save it uncompressed"},
     {"pal4gs.bmp", false, "pal4gs.bmp is a 4-bit picture: save it as an 8-bit BMP"},

@@ -114,16 +114,18 @@ TEST_F(BitmapFileTest, SixteenEntryTableTakesTheFollowingBytesAsTheRestOfTheTabl
   EXPECT_EQ(PixelsOf(image), parts.pixels);
 }
 
-TEST_F(BitmapFileTest, ColourBytesPastTheEndOfAShortFileReadAsZero) {
+// A table of 256 colours (biClrUsed 0) of which the file holds two: the preview could show
+// none of the picture, so it is damaged, not a picture of colours made up.
+TEST_F(BitmapFileTest, AColourTablePastTheEndOfTheFileIsRefusedAsDamaged) {
   auto parts = Bmp8(4, 1);
   parts.colourTable.resize(8);
   parts.file.bfOffBits = 62;
-  std::memset(image.Palette, 0xAA, sizeof image.Palette);
-  ReadBitmapFile(image, Save(BmpBytes(parts)).string());
-  ASSERT_NE(image.Pixels, nullptr);
-  const auto palette = PaletteBytesOf(image);
-  EXPECT_EQ(Slice(palette, 0, 12), std::vector<std::uint8_t>({0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 2, 3}));
-  EXPECT_EQ(Slice(palette, 12, 1012), std::vector<std::uint8_t>(1012, 0));
+  const auto path = Save(BmpBytes(parts));
+  ReadBitmapFile(image, path.string());
+  EXPECT_EQ(image.Pixels, nullptr);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Cannot load " + path.string() +
+                                     ": the file is damaged (its headers or colour table run past the end of the file).");
 }
 
 TEST_F(BitmapFileTest, LargerInformationHeadersKeepTheirColours) {
@@ -255,7 +257,7 @@ TEST(BitmapSuite, EveryFileEndsInAKnownOutcome) {
       {"g/pal4gs.bmp", NotEightBit},        {"g/pal4rle.bmp", NotEightBit},
       {"g/pal8-0.bmp", Accepted},           {"g/pal8.bmp", Accepted},
       {"g/pal8gs.bmp", Accepted},           {"g/pal8nonsquare.bmp", Accepted},
-      {"g/pal8os2.bmp", NotEightBit},       {"g/pal8rle.bmp", NotEightBit},
+      {"g/pal8os2.bmp", Accepted},          {"g/pal8rle.bmp", NotEightBit},
       {"g/pal8topdown.bmp", Accepted},      {"g/pal8v4.bmp", Accepted},
       {"g/pal8v5.bmp", Accepted},           {"g/pal8w124.bmp", Accepted},
       {"g/pal8w125.bmp", Accepted},         {"g/pal8w126.bmp", Accepted},
@@ -266,7 +268,7 @@ TEST(BitmapSuite, EveryFileEndsInAKnownOutcome) {
       {"g/rgb32bfdef.bmp", NotEightBit},    {"b/badbitcount.bmp", NotEightBit},
       {"b/badbitssize.bmp", NotEightBit},   {"b/baddens1.bmp", NotEightBit},
       {"b/baddens2.bmp", NotEightBit},      {"b/badfilesize.bmp", NotEightBit},
-      {"b/badheadersize.bmp", NotEightBit}, {"b/badpalettesize.bmp", Accepted},
+      {"b/badheadersize.bmp", NotEightBit}, {"b/badpalettesize.bmp", Damaged},
       {"b/badplanes.bmp", NotEightBit},     {"b/badrle.bmp", NotEightBit},
       {"b/badrle4.bmp", NotEightBit},       {"b/badrle4bis.bmp", NotEightBit},
       {"b/badrle4ter.bmp", NotEightBit},    {"b/badrlebis.bmp", NotEightBit},

@@ -13,6 +13,7 @@
 
 #include "image/GBitmap.h"
 #include "kit/LoadPicture.h"
+#include "image/BitmapLoad.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -60,7 +61,7 @@ class GoodBmp : public testing::TestWithParam<GoodFile> {};
 TEST_P(GoodBmp, DecodesAndLooksLikeItsReference) {
   const GoodFile& file = GetParam();
   TBitmap bitmap;
-  ASSERT_NO_THROW(bitmap.LoadFromFile(Fixture(std::string("bmpsuite/g/") + file.name).string()));
+  ASSERT_NO_THROW(LoadBitmapPicture(bitmap, Fixture(std::string("bmpsuite/g/") + file.name).string()));
   EXPECT_EQ(bitmap.PixelFormat(), file.eightBit ? pf8bit : pf24bit);
   ASSERT_FALSE(bitmap.Empty());
   if (!file.reference) return;
@@ -92,7 +93,7 @@ TEST(BadBmp, RefusedOrHarmless) {
     ++files;
     TBitmap bitmap;
     try {
-      bitmap.LoadFromFile(entry.path().string());
+      LoadBitmapPicture(bitmap, entry.path().string());
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), InvalidBitmapText);
       EXPECT_TRUE(bitmap.Empty());
@@ -110,7 +111,7 @@ TEST(BadBmp, RefusedOrHarmless) {
 
 TEST(BadBmp, HugeDimensionsAreRefused) {
   TBitmap bitmap;
-  EXPECT_THROW(bitmap.LoadFromFile(Fixture("bmpsuite/b/reallybig.bmp").string()), Exception);
+  EXPECT_THROW(LoadBitmapPicture(bitmap, Fixture("bmpsuite/b/reallybig.bmp").string()), Exception);
   EXPECT_TRUE(bitmap.Empty());
 }
 
@@ -134,7 +135,7 @@ TEST(NotABmp, TextMissingAndEmptyFiles) {
     SCOPED_TRACE(c.path);
     TBitmap bitmap;
     try {
-      bitmap.LoadFromFile(c.path);
+      LoadBitmapPicture(bitmap, c.path);
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message);
@@ -147,10 +148,10 @@ TEST(NotABmp, FailedLoadKeepsThePicture) {
   testsupport::TempDir dir;
   testsupport::WriteBytes(dir / "notes.bmp", {'n', 'o'});
   TBitmap bitmap;
-  bitmap.LoadFromFile(Fixture("bmpsuite/g/pal8.bmp").string());
+  LoadBitmapPicture(bitmap, Fixture("bmpsuite/g/pal8.bmp").string());
   const TPalette palette = bitmap.Palette();
   const std::vector<std::uint8_t> top(bitmap.ScanLine(0), bitmap.ScanLine(0) + bitmap.Width());
-  EXPECT_THROW(bitmap.LoadFromFile((dir / "notes.bmp").string()), Exception);
+  EXPECT_THROW(LoadBitmapPicture(bitmap, (dir / "notes.bmp").string()), Exception);
   EXPECT_EQ(bitmap.Width(), 127);
   EXPECT_EQ(bitmap.Height(), 64);
   EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
@@ -171,7 +172,7 @@ TEST(EightBit, KeepsIndicesAndDuplicateEntries) {
   testsupport::WriteBytes(dir / "picture.dat", testsupport::BmpBytes(parts));
 
   TBitmap bitmap;
-  bitmap.LoadFromFile((dir / "picture.dat").string());
+  LoadBitmapPicture(bitmap, (dir / "picture.dat").string());
   ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
   ASSERT_EQ(bitmap.Width(), 6);
   ASSERT_EQ(bitmap.Height(), 3);
@@ -188,7 +189,7 @@ TEST(EightBit, KeepsIndicesAndDuplicateEntries) {
 
 TEST(EightBit, ShortTableIsFilledWithBlack) {
   TBitmap bitmap;
-  bitmap.LoadFromFile(Fixture("bmpsuite/g/pal8.bmp").string());  // 252 entries
+  LoadBitmapPicture(bitmap, Fixture("bmpsuite/g/pal8.bmp").string());  // 252 entries
   for (int n = 252; n < PaletteSize; ++n) EXPECT_EQ(bitmap.Palette()[n], TPaletteEntry{}) << n;
   EXPECT_NE(bitmap.Palette()[1], TPaletteEntry{});
 }
@@ -201,13 +202,13 @@ TEST(Stream, DecodesFromTheCurrentPosition) {
   stream.Write(bmp.data(), std::int64_t(bmp.size()));
   stream.SetPosition(std::int64_t(junk.size()));
   TBitmap bitmap;
-  bitmap.LoadFromStream(stream);
+  LoadBitmapPicture(bitmap, stream);
   EXPECT_EQ(bitmap.Width(), 4);
   EXPECT_EQ(bitmap.Height(), 2);
   EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
 
   TMemoryStream empty;
-  EXPECT_THROW(bitmap.LoadFromStream(empty), Exception);
+  EXPECT_THROW(LoadBitmapPicture(bitmap, empty), Exception);
   EXPECT_EQ(bitmap.Width(), 4);
 }
 
@@ -277,7 +278,7 @@ TEST(EightBit, DecodesAsQtReadsIt) {
     const auto qt = ReadWithQt(file);
     if (!qt) continue;  // Qt itself does not take it as 8-bit
     TBitmap fromFile;
-    fromFile.LoadFromFile(file.string());
+    LoadBitmapPicture(fromFile, file.string());
     ExpectSameAsQt(fromFile, *qt);
 
     const std::vector<std::uint8_t> bytes = testsupport::ReadBytes(file);
@@ -288,7 +289,7 @@ TEST(EightBit, DecodesAsQtReadsIt) {
     same.SetHeight(qt->height);
     same.SetPixelFormat(pf8bit);
     stream.SetPosition(0);
-    same.LoadFromStream(stream);
+    LoadBitmapPicture(same, stream);
     ExpectSameAsQt(same, *qt);
 
     // In two pieces of memory split anywhere, the rows read in place when the second piece
@@ -299,9 +300,9 @@ TEST(EightBit, DecodesAsQtReadsIt) {
       SCOPED_TRACE("split at " + std::to_string(split));
       const std::size_t at = std::min(split, bytes.size());
       TBitmap pieces;
-      pieces.LoadFromMemory(bytes.data(), at, bytes.data() + at, bytes.size() - at);
+      LoadBitmapPicture(pieces, {bytes.data(), at}, {bytes.data() + at, bytes.size() - at});
       ExpectSameAsQt(pieces, *qt);
-      same.LoadFromMemory(bytes.data(), at, bytes.data() + at, bytes.size() - at);
+      LoadBitmapPicture(same, {bytes.data(), at}, {bytes.data() + at, bytes.size() - at});
       ExpectSameAsQt(same, *qt);
     }
   }
@@ -317,7 +318,7 @@ TEST(EightBit, PiecesRefuseWhatAStreamRefuses) {
   TBitmap fromStream;
   std::string streamError;
   try {
-    fromStream.LoadFromStream(stream);
+    LoadBitmapPicture(fromStream, stream);
   } catch (const Exception& e) {
     streamError = e.Message();
   }
@@ -325,7 +326,7 @@ TEST(EightBit, PiecesRefuseWhatAStreamRefuses) {
   TBitmap fromPieces;
   const std::size_t at = PixelsAt(bytes);
   try {
-    fromPieces.LoadFromMemory(bytes.data(), at, bytes.data() + at, bytes.size() - at);
+    LoadBitmapPicture(fromPieces, {bytes.data(), at}, {bytes.data() + at, bytes.size() - at});
     ADD_FAILURE() << "a cut-short picture was decoded";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), streamError);
@@ -335,18 +336,6 @@ TEST(EightBit, PiecesRefuseWhatAStreamRefuses) {
 }  // namespace
 
 namespace {
-
-// Without Qt's reader behind it, as the page and the Windows build run it.
-class WithoutQt {
-public:
-  WithoutQt() : previous_(SetPictureDecoder({})) {}
-  ~WithoutQt() { SetPictureDecoder(std::move(previous_)); }
-  WithoutQt(const WithoutQt&) = delete;
-  WithoutQt& operator=(const WithoutQt&) = delete;
-
-private:
-  TPictureDecoder previous_;
-};
 
 // Every picture the export accepts (the suite's, and seeded ones of every row fill, each
 // kind of header and colour table), decoded by the bitmap alone and as the load decodes it
@@ -398,9 +387,8 @@ TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
     ++taken;
     const auto qt = ReadWithQt(file);
     ASSERT_TRUE(qt) << "Qt reads every picture the export takes as 8-bit";
-    const WithoutQt engineAlone;
     TBitmap decoded;
-    ASSERT_NO_THROW(decoded.LoadFromFile(file.string()));
+    ASSERT_NO_THROW(LoadBitmapPicture(decoded, file.string()));
     ExpectSameAsQt(decoded, *qt);
     GBitmap work;
     TBitmap preview;
@@ -429,8 +417,8 @@ TEST(InPlace, ReadsLikeACopyAndNeverWritesWhatItReads) {
     const std::vector<std::uint8_t> rowsBefore = rows;
 
     TBitmap copy, inPlace;
-    copy.LoadFromMemory(head.data(), head.size(), rows.data(), rows.size());
-    inPlace.LoadFromMemoryInPlace(head.data(), head.size(), rows.data(), rows.size());
+    LoadBitmapPicture(copy, {head.data(), head.size()}, {rows.data(), rows.size()});
+    ViewBitmapPicture(inPlace, {head.data(), head.size()}, {rows.data(), rows.size()});
     ASSERT_EQ(inPlace.Width(), copy.Width());
     ASSERT_EQ(inPlace.Height(), copy.Height());
     EXPECT_EQ(inPlace.Palette(), copy.Palette());

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "image/BitmapLoad.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -78,7 +79,7 @@ TEST(SaveToStream, RoundTripKeepsSizeTableAndIndices) {
 
     TBitmap copy;
     copy.SetPixelFormat(pf8bit);
-    copy.LoadFromStream(stream);
+    LoadBitmapPicture(copy, stream);
     ASSERT_EQ(copy.PixelFormat(), pf8bit);
     ASSERT_EQ(copy.Width(), width);
     ASSERT_EQ(copy.Height(), height);
@@ -101,7 +102,7 @@ TEST(SaveToStream, TrueColourRoundTrip) {
   original.SaveToStream(stream);
   stream.SetPosition(0);
   TBitmap copy;
-  copy.LoadFromStream(stream);
+  LoadBitmapPicture(copy, stream);
   ASSERT_EQ(copy.PixelFormat(), pf24bit);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BitmapLoad.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
@@ -33,7 +34,7 @@ std::string Decode(const std::vector<std::uint8_t>& bytes, TBitmap& bitmap) {
   stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   stream.SetPosition(0);
   try {
-    bitmap.LoadFromStream(stream);
+    LoadBitmapPicture(bitmap, stream);
   } catch (const Exception& e) {
     return e.Message();
   }
@@ -111,7 +112,7 @@ const std::vector<std::uint8_t> SizeOverflowsByteCount = {
 
 TEST(DecoderFuzzRegression, HugeSizesAreRefusedWithoutOverflow) {
   TBitmap bitmap;
-  EXPECT_EQ(Decode(SizeOverflowsByteCount, bitmap), OutOfMemoryText);
+  EXPECT_EQ(Decode(SizeOverflowsByteCount, bitmap), InvalidBitmapText);  // a header of no known kind
   EXPECT_TRUE(bitmap.Empty());
 }
 

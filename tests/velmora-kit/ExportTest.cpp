@@ -241,7 +241,13 @@ TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
   const KitRun forced = RunKit({"export", "--force", "--front", front, "--palette", "front", kit.string()});
   EXPECT_EQ(forced.status, 0) << Shown(forced);
   EXPECT_EQ(WithoutRecolourNotes(forced.err), "");
-  ExportInWindow(windowKit, {{Good("pal8.bmp"), PaletteSource::BmpPalette, KitImageType::Front}});
+  // The window asks, as --force answers.
+  Load(Good("pal8.bmp"));
+  Export(windowKit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+  EXPECT_EQ(boxes.shown[0].text, windowKit.string() +
+                                     ": the file's directory does not put back-64x64 where the fixed layout expects "
+                                     "it. It may not be a kit file. Write into it all the same?");
   EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
   EXPECT_NE(testsupport::ReadBytes(kit), bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// --convert: any picture Qt reads, as the 8-bit BMP picture the export takes.
+// --convert: a picture of a kind the engine does not decode itself, read by Qt, as the 8-bit
+// BMP picture the export takes.
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "platform/gui/QtPictures.h"
 #include "velmora-kit/gui/GuiServices.h"
 #include "velmora-kit/gui/ConvertPicture.h"
 #include "velmora-kit/gui/IndexedPicture.h"
@@ -35,8 +34,8 @@ bool SheetPicture(const std::string& title, const std::vector<std::uint8_t>& kit
   return kitgui::PictureBytes(kitgui::DrawSheet(title, kit, zoom), format, picture, why);
 }
 
-const kitcli::GuiServices Services = {StartApplication, StopApplication, DecodeWithQt,
-                                      kitgui::ConvertPicture, kitgui::DecodeTrueColour, SlotPng, SheetPicture,
+const kitcli::GuiServices Services = {StartApplication, StopApplication, kitgui::ConvertPicture,
+                                      kitgui::DecodeTrueColour, SlotPng, SheetPicture,
                                       kitgui::WritableFormats, kitgui::ReadIndexedPicture};
 
 }  // namespace

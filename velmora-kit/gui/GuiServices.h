@@ -16,6 +16,9 @@
 
 namespace kitcli {
 
+// Why a picture of colours is refused where the values of a colour table are asked for.
+inline constexpr const char* NotIndexedText = "it holds colours of its own, not the values of a colour table";
+
 // What Qt's reader made of a picture's bytes.
 enum class PictureRead {
   Indexed,     // a picture of a colour table, its values and table kept exactly
@@ -28,8 +31,6 @@ struct GuiServices {
   // StopApplication ends it, before the program returns.
   void (*StartApplication)(int& argc, char** argv);
   void (*StopApplication)();
-  // Qt's picture decoder, for the program to put behind its bitmaps.
-  void (*DecodePicture)(const TPictureSource& source, TBitmap& target);
   // Turns the bytes of any picture Qt reads (the file name, for messages) into an 8-bit BMP
   // file, of at most maxColours colours and dithered when asked, saying how many colours it
   // kept; false with the reason in the user's words.

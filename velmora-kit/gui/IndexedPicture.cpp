@@ -25,7 +25,7 @@ kitcli::PictureRead ReadIndexedPicture(const std::vector<std::uint8_t>& bytes, c
   if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB)
     image = image.convertToFormat(QImage::Format_Indexed8);
   if (image.format() != QImage::Format_Indexed8) {
-    why = "it holds colours of its own, not the values of a colour table";
+    why = kitcli::NotIndexedText;
     return kitcli::PictureRead::NotIndexed;
   }
   picture = IndexedPicture{image.width(), image.height(), {}, {}};

@@ -15,9 +15,11 @@
 #include "Sheet.h"
 #include "Steps.h"
 
-#include "image/GBitmap.h"
+#include "JsBytes.h"
+#include "image/BmpDecode.h"
 #include "image/ConvertToEightBit.h"
-#include "platform/Bmp.h"
+#include "image/GBitmap.h"
+#include "image/PictureDecode.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -33,21 +35,24 @@ emscripten::val Captions() {
 // The version the page shows, as velmora --version says it.
 std::string Version() { return VELMORA_VERSION; }
 
+// Whether the engine decodes the picture whose first bytes are head itself, for Convert.
+bool EngineDecodes(const emscripten::val& head) { return PictureKindOf(FromJs(head)) != PictureKind::Other; }
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("captions", &Captions);
   emscripten::function("version", &Version);
-  emscripten::constant("bmpHeadBytes", BmpHeadBytes);
-  // The largest pictures the engine takes from the browser's decoder: for the preview, and
-  // to convert. The worker hands over no pixels of a larger one.
-  emscripten::constant("maxPreviewPixels", double(MaxBitmapBytes / 3));
+  emscripten::constant("bmpHeadBytes", BmpLayoutBytes);
+  // The largest picture the engine converts from the browser's decoder, which hands over
+  // no pixels of a larger one.
   emscripten::constant("maxConvertedPixels", double(MaxConvertedPixels));
   emscripten::function("picturePath", &PicturePath);
   emscripten::function("loadPictureFile", &LoadPictureFile);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
+  emscripten::function("loadConvertedFile", &LoadConvertedFile);
+  emscripten::function("engineDecodes", &EngineDecodes);
   emscripten::function("isExportableBmp", &IsExportableBmp);
-  emscripten::function("previewNeedsBrowser", &PreviewNeedsBrowserDecoder);
   emscripten::function("exportPicture", &ExportPicture);
   emscripten::function("exportSteps", &ExportSteps);
   emscripten::function("readBackProblem", &ReadBackProblemOf);

@@ -1,7 +1,7 @@
 #pragma once
 // A picture that is not an 8-bit BMP, as velmora-kit export --convert takes it: decoded by
-// the browser, turned into an 8-bit picture, and written as the BMP file that the export
-// then loads. A picture whose own colours the export uses gets at most OwnPaletteColours of
+// the engine (by the browser only for a kind the engine does not read), turned into an 8-bit
+// picture, and written as the BMP file that the export then loads. A picture whose own colours the export uses gets at most OwnPaletteColours of
 // them, as velmora-kit converts it for that; any other at most 256.
 
 #include <emscripten/val.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BmpDecode.h"
 #include "image/ColourChoices.h"
 #include "kit/KitExport.h"
 
@@ -24,11 +25,18 @@ struct ConvertedForm {
 };
 ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choices);
 
-// velmora-kit's words for a picture too large to convert.
-std::string TooLargeToConvert(const std::string& name, int width, int height);
+// The browser's decoding (RGBA, top row first) as a decoded picture; none when its size
+// does not fit the pixels or is too large to convert, with the refusal in refusal.
+std::optional<DecodedPicture> BrowserPicture(const std::string& name, std::vector<std::uint8_t>&& rgba, int width,
+                                             int height, std::string& refusal);
 
-// The BMP file for the picture (RGBA, top row first; alpha dropped), or none with the
-// refusal in refusal.
-std::optional<std::vector<std::uint8_t>> ConvertedBmp(const std::string& name, const std::vector<std::uint8_t>& rgba,
-                                                      int width, int height, const ConvertedForm& form,
-                                                      std::string& refusal);
+// The engine's decoding of a picture file, when it reads the file's kind: the picture, or a
+// refusal. None for a kind it leaves to the browser.
+struct EngineDecoding {
+  std::optional<DecodedPicture> Picture;
+  std::string Refusal;
+};
+std::optional<EngineDecoding> DecodeInEngine(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+// The BMP file of the picture converted for the form (ConvertedBmpFile).
+std::vector<std::uint8_t> ConvertedBmp(const DecodedPicture& picture, const ConvertedForm& form);

@@ -13,7 +13,8 @@
 #include "StoredKit.h"
 #include "image/GBitmap.h"
 #include "kit/KitCommit.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
+#include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
@@ -22,13 +23,11 @@ using emscripten::val;
 
 namespace {
 
-// A converted picture's browser decoding, kept until its first export: velmora-kit
-// converts a picture for the palette source of the export, which the page knows for sure
-// only then.
+// A converted picture's decoding, kept until its first export: velmora-kit converts a
+// picture for the palette source of the export, which the page knows for sure only then.
 struct ConvertedPicture {
   std::string Name;
-  std::vector<std::uint8_t> Rgba;
-  int Width = 0, Height = 0;
+  DecodedPicture Picture;
   ConvertedForm Form;  // as it was converted
 };
 
@@ -52,12 +51,11 @@ val Loaded(const Session& session, val result) {
 
 }  // namespace
 
-val LoadPictureFile(const std::string& name, const val& decoded) {
+val LoadPictureFile(const std::string& name) {
   Session& session = TheSession();
   session.Converted.reset();
   val result = Gathered([&] {
     const PictureFile file(name);
-    const DecodedByBrowser browser(BrowserPictureFromJs(decoded));
     val loaded = val::object();
     loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
     return loaded;
@@ -69,39 +67,50 @@ namespace {
 
 // Converts the picture and loads the result as the window loads a BMP file.
 val LoadConverted(Session& session, const ConvertedPicture& picture) {
-  std::string refusal;
-  const auto bmp = ConvertedBmp(picture.Name, picture.Rgba, picture.Width, picture.Height, picture.Form, refusal);
-  if (!bmp) {
-    val result = val::object();
-    result.set("refused", Message(refusal, ErrorCaption));
-    return result;
-  }
+  const std::vector<std::uint8_t> bmp = ConvertedBmp(picture.Picture, picture.Form);
   val result = Gathered([&] {
-    const PictureFile file(picture.Name, *bmp);
-    const DecodedByBrowser none(std::nullopt);
+    const PictureFile file(picture.Name, bmp);
     val loaded = val::object();
     loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
     return loaded;
   });
-  result.set("converted", ToJs(*bmp));
+  result.set("converted", ToJs(bmp));
   return Loaded(session, result);
 }
 
-}  // namespace
+val Refusal(const std::string& text) {
+  val result = val::object();
+  result.set("refused", Message(text, ErrorCaption));
+  return result;
+}
 
-val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
-                         const val& choices) {
+val LoadDecoded(const std::string& name, DecodedPicture&& picture, int paletteSource, const val& choices) {
   Session& session = TheSession();
-  session.Converted = ConvertedPicture{name, FromJs(rgba), width, height,
+  session.Converted = ConvertedPicture{name, std::move(picture),
                                        ConvertedFormFor(PaletteSource(paletteSource), ChoicesFromJs(choices))};
   val result = LoadConverted(session, *session.Converted);
   if (!session.Image.Pixels) session.Converted.reset();
   return result;
 }
 
-bool IsExportableBmp(const val& head) { return IsEightBitUncompressedBmp(FromJs(head)); }
+}  // namespace
 
-bool PreviewNeedsBrowserDecoder(const val& head) { return PreviewNeedsBrowser(FromJs(head)); }
+val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
+                         const val& choices) {
+  std::string refusal;
+  std::optional<DecodedPicture> picture = BrowserPicture(name, FromJs(rgba), width, height, refusal);
+  if (!picture) return Refusal(refusal);
+  return LoadDecoded(name, std::move(*picture), paletteSource, choices);
+}
+
+val LoadConvertedFile(const std::string& name, const val& bytes, int paletteSource, const val& choices) {
+  std::optional<EngineDecoding> decoding = DecodeInEngine(name, FromJs(bytes));
+  if (!decoding) return val::null();
+  if (!decoding->Picture) return Refusal(decoding->Refusal);
+  return LoadDecoded(name, std::move(*decoding->Picture), paletteSource, choices);
+}
+
+bool IsExportableBmp(const val& head, double size) { return IsEightBitUncompressedBmpFile(FromJs(head), size); }
 
 val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
@@ -123,7 +132,7 @@ val ExportSmoothly(Session& session, const std::string& kitName, const val& kitB
   }
   TrueColourArt art;
   if (session.Converted) {
-    art = {session.Converted->Width, session.Converted->Height, session.Converted->Rgba};
+    art = ArtOfDecoded(DecodedPicture(session.Converted->Picture));
   } else {
     art = ArtOfBitmap(session.Image);
   }
@@ -144,7 +153,7 @@ val ExportSmoothly(Session& session, const std::string& kitName, const val& kitB
 }  // namespace
 
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
-                  const val& choices) {
+                  const val& choices, bool force) {
   return Gathered([&] {
     Session& session = TheSession();
     val result = val::object();
@@ -173,22 +182,26 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
-    const std::vector<std::uint8_t> original = kit;
+    if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
+      return result;
+    }
     ExportChoices fixed{PaletteSource::BmpPalette, std::nullopt, colourChoices};
     if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
-    const KitExportPlan plan = PrepareKitExport(job, kit);
+    const ExportPlan plan = PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", DescribePlan(plan));
-    result.set("changedBytes", double(ChangedBytes(original, kit)));
+    result.set("written", plan.Described);
+    result.set("changedBytes", double(plan.ChangedBytes));
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

@@ -8,10 +8,14 @@
 #include <string>
 
 // Loads the picture, whose bytes the worker has put at PicturePath(name), as the window's
-// load does; the file is removed afterwards. decoded is the browser's picture for the
-// preview of a file the engine's bitmap does not decode itself, or null. Gives exportable
-// (the working image holds pixels) and preview (null when empty).
-emscripten::val LoadPictureFile(const std::string& name, const emscripten::val& decoded);
+// load does; the file is removed afterwards. Gives exportable (the working image holds
+// pixels) and preview (null when empty).
+emscripten::val LoadPictureFile(const std::string& name);
+
+// A picture file that is not an 8-bit BMP, decoded by the engine and then loaded as
+// LoadConvertedPicture loads it; null for a kind of picture the engine leaves to the browser.
+emscripten::val LoadConvertedFile(const std::string& name, const emscripten::val& bytes, int paletteSource,
+                                  const emscripten::val& choices);
 
 // A picture that is not an 8-bit BMP, decoded by the browser (RGBA, top row first), turned
 // into an 8-bit picture for an export with the palette source and the colour choices
@@ -20,17 +24,17 @@ emscripten::val LoadPictureFile(const std::string& name, const emscripten::val& 
 emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height,
                                      int paletteSource, const emscripten::val& choices);
 
-// Whether the file whose first bytes are head is a picture the window exports as it stands;
-// BmpHeadBytes of them are enough.
-bool IsExportableBmp(const emscripten::val& head);
-// Whether its preview needs the browser's decoding (see LoadPictureBytes).
-bool PreviewNeedsBrowserDecoder(const emscripten::val& head);
+// Whether the file of size bytes whose first bytes are head is a picture the window exports
+// as it stands; BmpLayoutBytes of them are enough.
+bool IsExportableBmp(const emscripten::val& head, double size);
 
 // The refusal of "To FSH" before it asks for the kit, when there is no picture; or null.
 emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
-// picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the
-// export writes) and preview. choices as ChoicesFromJs takes them.
+// picture, the bytes are no kit file, or (unless force) its directory disagrees with the
+// fixed layout; otherwise kit (the patched bytes), written (what the export writes),
+// recoloured (the note on the images an own palette recolours, when it does) and preview.
+// choices as ChoicesFromJs takes them.
 emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
-                              int paletteSource, const emscripten::val& choices);
+                              int paletteSource, const emscripten::val& choices, bool force);

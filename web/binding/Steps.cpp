@@ -1,6 +1,5 @@
 #include "Steps.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -11,11 +10,11 @@
 #include "PictureFiles.h"
 #include "StoredKit.h"
 #include "kit/KitCommit.h"
-#include "kit/ExportSteps.h"
+#include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "kit/SmoothExport.h"
-#include "image/ConvertToEightBit.h"
+#include "platform/SysUtils.h"
 
 using emscripten::val;
 
@@ -38,21 +37,27 @@ public:
   // nothing, leaving it to Load.
   std::optional<Outcome> Art(const val& choices, TrueColourArt& art) {
     const val given = pictures_[order_[next_]];
-    const bool converted = !given["rgba"].isUndefined() && !given["rgba"].isNull();
-    if (ScalingFromJs(choices, converted) != Scaling::Smooth) return std::nullopt;
+    const auto has = [&](const char* key) { return !given[key].isUndefined() && !given[key].isNull(); };
+    const bool browser = has("rgba"), engine = has("convert") && given["convert"].as<bool>();
+    if (ScalingFromJs(choices, browser || engine) != Scaling::Smooth) return std::nullopt;
     ++next_;
     const std::string name = given["name"].as<std::string>();
-    if (converted) {
-      art.Width = given["width"].as<int>();
-      art.Height = given["height"].as<int>();
-      art.Rgba = FromJs(given["rgba"]);
-      const std::size_t count = std::size_t(std::max(art.Width, 0)) * std::size_t(std::max(art.Height, 0));
-      if (art.Width < 1 || art.Height < 1 || std::int64_t(count) > MaxConvertedPixels || art.Rgba.size() != count * 4)
-        return Refused(TooLargeToConvert(name, art.Width, art.Height));
+    if (browser) {
+      std::string refusal;
+      auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
+                                    refusal);
+      if (!picture) return Refused(refusal);
+      art = ArtOfDecoded(std::move(*picture));
       return Done();
     }
+    if (engine) {
+      auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
+      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      art = ArtOfDecoded(std::move(*decoding->Picture));
+      return Done();
+    }
+    // An 8-bit BMP, loaded as the window loads it, by its colours.
     const PictureFile file(name, FromJs(given["bytes"]));
-    const DecodedByBrowser none(std::nullopt);
     GBitmap image;
     TBitmap preview;
     const Outcome loaded = LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
@@ -64,17 +69,22 @@ public:
     const val given = pictures_[order_[next_++]];
     const std::string name = given["name"].as<std::string>();
     std::vector<std::uint8_t> bytes;
-    if (!given["rgba"].isUndefined() && !given["rgba"].isNull()) {
+    const auto has = [&](const char* key) { return !given[key].isUndefined() && !given[key].isNull(); };
+    if (has("rgba")) {
       std::string refusal;
-      const auto bmp = ConvertedBmp(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
-                                    ConvertedFormFor(source, choices), refusal);
-      if (!bmp) return Refused(refusal);
-      bytes = *bmp;
+      const auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(),
+                                          given["height"].as<int>(), refusal);
+      if (!picture) return Refused(refusal);
+      bytes = ConvertedBmp(*picture, ConvertedFormFor(source, choices));
+    } else if (has("convert") && given["convert"].as<bool>()) {
+      // A picture of a kind the engine reads, decoded here as velmora-kit decodes it.
+      const auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
+      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      bytes = ConvertedBmp(*decoding->Picture, ConvertedFormFor(source, choices));
     } else {
       bytes = FromJs(given["bytes"]);
     }
     const PictureFile file(name, bytes);
-    const DecodedByBrowser none(std::nullopt);
     // Nobody sees these previews: they only carry the pictures into the levels.
     return LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
   }
@@ -84,10 +94,6 @@ private:
   std::vector<int> order_;
   std::size_t next_ = 0;
 };
-
-// What the page offers for a kit whose directory disagrees with the fixed layout.
-constexpr const char* MisplacedAdvice =
-    " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
 
 // velmora-kit's words for a kit not exported because of one of its pictures.
 std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
@@ -106,7 +112,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     // A whole kit is refused for its directory, as velmora-kit refuses it, unless told.
     if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
-      result.set("refused", Message("Not exported: " + MisplacedText(*misplaced) + MisplacedAdvice, ErrorCaption));
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
       return result;
     }
     ExportRequest request;
@@ -121,22 +127,23 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     StepPictures given(pictures, request);
     request.LoadArt = [&](const std::string&, TrueColourArt& art) { return given.Art(choices, art); };
-    const PreparedSteps prepared = PrepareExportSteps(
-        request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
+    const ExportPlan plan =
+        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
           return given.Load(source, request.Choices, image, preview);
         });
-    if (!prepared.Result) {
-      if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));
-      result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));
+    if (!plan.Result) {
+      if (!plan.Result.Reason.empty()) result.set("about", MessageOf(plan.Result));
+      result.set("refused", Message(NotExported(plan.Subject), ErrorCaption));
       return result;
     }
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", prepared.Described);
+    result.set("written", plan.Described);
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

@@ -12,9 +12,10 @@ function buffersOf(value, found = []) {
   return found;
 }
 
-// The browser's decoding of a picture: colours as stored (no colour-space conversion), alpha
-// not multiplied in. Null when the browser cannot read it; no pixels for a picture of more
-// than maxPixels, which the engine refuses by its size.
+// The browser's decoding of a picture of a kind the engine does not read itself (BMP, PNG
+// and JPEG it decodes as velmora-kit does): colours as stored (no colour-space conversion),
+// alpha not multiplied in. Null when the browser cannot read it; no pixels for a picture of
+// more than maxPixels, which the engine refuses by its size.
 async function decodePicture(bytes, maxPixels) {
   let bitmap;
   try {
@@ -56,26 +57,30 @@ const Calls = {
   },
 
   // A picture for the window's load. With convert, a picture that is not an 8-bit BMP is
-  // first turned into one, for the palette source chosen; otherwise the browser decodes for the preview only what the
-  // engine's bitmap leaves to another decoder.
+  // first turned into one, for the palette source chosen: decoded by the engine where it
+  // reads the picture's kind, by the browser otherwise.
   async openPicture(module, name, bytes, convert, paletteSource, choices) {
-    if (convert && !module.isExportableBmp(head(bytes))) {
+    if (convert && !module.isExportableBmp(head(bytes), bytes.length)) {
+      if (module.engineDecodes(head(bytes))) return module.loadConvertedFile(name, bytes, paletteSource, choices);
       const decoded = await decodePicture(bytes, module.maxConvertedPixels);
       if (!decoded) return { undecodable: true };
       return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource, choices);
     }
-    const decoded = module.previewNeedsBrowser(head(bytes)) ? await decodePicture(bytes, module.maxPreviewPixels) : null;
     // The engine reads the picture by name, as the window does; the file holds these very
     // bytes rather than a copy of them, and is gone again after the load.
     module.FS.writeFile(module.picturePath(name), bytes, { canOwn: true });
-    return module.loadPictureFile(name, decoded);
+    return module.loadPictureFile(name);
   },
 
   // The pictures of a whole kit, each { name, bytes } or null; with convert, those that are
-  // not 8-bit BMPs come with the browser's decoding.
+  // not 8-bit BMPs are marked for the engine to convert, or come with the browser's decoding.
   async exportWholeKit(module, kitName, kitBytes, pictures, ownPalette, convert, choices, force) {
     for (const picture of pictures) {
-      if (!picture || !convert || module.isExportableBmp(head(picture.bytes))) continue;
+      if (!picture || !convert || module.isExportableBmp(head(picture.bytes), picture.bytes.length)) continue;
+      if (module.engineDecodes(head(picture.bytes))) {
+        picture.convert = true;
+        continue;
+      }
       const decoded = await decodePicture(picture.bytes, module.maxConvertedPixels);
       if (!decoded) return { undecodable: picture.name };
       Object.assign(picture, decoded);
