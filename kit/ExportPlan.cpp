@@ -28,9 +28,10 @@ void Finished(ExportPlan& plan, const std::vector<std::uint8_t>& kit) {
 
 }  // namespace
 
-ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
-  ExportPlan plan = Begun(kit);
-  const KitExportPlan made = PrepareKitExport(job, plan.Kit);
+namespace {
+
+// A single export's notes and writes, from the plan of its one image.
+ExportPlan OfOneImage(const std::vector<std::uint8_t>& kit, ExportPlan plan, const KitExportPlan& made) {
   plan.Writes = made.Writes;
   plan.Palette = made.Palette;
   plan.Image = made.Image;
@@ -43,6 +44,21 @@ ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
   }
   Finished(plan, kit);
   return plan;
+}
+
+}  // namespace
+
+ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
+  ExportPlan plan = Begun(kit);
+  const KitExportPlan made = PrepareKitExport(job, plan.Kit);
+  return OfOneImage(kit, std::move(plan), made);
+}
+
+ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const TrueColourArt& art, KitImageType image,
+                      PaletteSource source, const ColourChoices& choices) {
+  ExportPlan plan = Begun(kit);
+  const SmoothExportPlan made = PlanSmoothExport(art, image, source, choices, plan.Kit);
+  return OfOneImage(kit, std::move(plan), made.Plan);
 }
 
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const ExportRequest& request, const PictureLoader& load) {

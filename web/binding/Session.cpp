@@ -116,42 +116,6 @@ val PictureRefusal() {
   return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
 }
 
-namespace {
-
-// The export with each level scaled from the picture's true colours: the browser's decoding
-// of a converted picture, or the colours of the 8-bit one. The working image stays as it
-// was loaded, so a second export starts from the same picture.
-val ExportSmoothly(Session& session, const std::string& kitName, const val& kitBytes, KitImageType type,
-                   PaletteSource source, const ColourChoices& choices) {
-  val result = val::object();
-  StoredKit stored = KitOfStored(kitBytes);
-  std::vector<std::uint8_t>& kit = stored.Bytes;
-  if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
-    result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
-    return result;
-  }
-  TrueColourArt art;
-  if (session.Converted) {
-    art = ArtOfDecoded(DecodedPicture(session.Converted->Picture));
-  } else {
-    art = ArtOfBitmap(session.Image);
-  }
-  const std::vector<std::uint8_t> original = kit;
-  const SmoothExportPlan plan = PlanSmoothExport(art, type, source, choices, kit);
-  result.set("preview", PreviewOf(session.Preview));
-  std::vector<std::uint8_t> bytes;
-  if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
-    result.set("refused", Message(packed.Reason, ErrorCaption));
-    return result;
-  }
-  result.set("kit", ToJs(bytes));
-  result.set("written", DescribePlan(plan.Plan));
-  result.set("changedBytes", double(ChangedBytes(original, kit)));
-  return result;
-}
-
-}  // namespace
-
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
                   const val& choices, bool force) {
   return Gathered([&] {
@@ -162,13 +126,15 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       return result;
     }
     const ColourChoices colourChoices = ChoicesFromJs(choices);
-    if (imageType >= 0 && imageType < int(KitImageNames.size()) &&
-        ScalingFromJs(choices, session.Converted.has_value()) == Scaling::Smooth)
-      return ExportSmoothly(session, kitName, kitBytes, KitImageType(imageType), PaletteSource(paletteSource),
-                            colourChoices);
+    // Scaled smoothly, each level is made from the picture's true colours (the browser's
+    // decoding of a converted picture, or the 8-bit one's colours), and the working image
+    // stays as it was loaded, so that a second export starts from the same picture.
+    const bool smooth = imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve) &&
+                        ScalingFromJs(choices, session.Converted.has_value()) == Scaling::Smooth;
     // A picture converted for other choices is converted again for these.
     const ConvertedForm form = ConvertedFormFor(PaletteSource(paletteSource), colourChoices);
-    const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
+    const std::optional<ConvertedPicture> converted =
+        smooth ? std::optional<ConvertedPicture>() : std::exchange(session.Converted, std::nullopt);
     if (converted && !(converted->Form == form)) {
       ConvertedPicture again = *converted;
       again.Form = form;
@@ -191,7 +157,12 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
-    const ExportPlan plan = PlanExport(kit, job);
+    const ExportPlan plan =
+        smooth ? PlanExport(kit,
+                            session.Converted ? ArtOfDecoded(DecodedPicture(session.Converted->Picture))
+                                              : ArtOfBitmap(session.Image),
+                            KitImageType(imageType), fixed.Source, colourChoices)
+               : PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
