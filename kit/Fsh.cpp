@@ -81,6 +81,14 @@ std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, con
   return pixels;
 }
 
+namespace {
+
+std::string NotFshProblem() {
+  return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
+}
+
+}  // namespace
+
 Outcome CheckKitContent(std::int64_t size, std::string_view head) {
   if (size < KitFileMinSize)
     return Refused("the file is " + std::to_string(size < 0 ? 0 : size) + " bytes long, shorter than a kit file (" +
@@ -88,9 +96,15 @@ Outcome CheckKitContent(std::int64_t size, std::string_view head) {
   if (size > KitFileMaxSize)
     return Refused("the file is " + std::to_string(size) + " bytes long, longer than any kit file (" +
                    std::to_string(KitFileMaxSize) + " bytes at most)");
-  if (head != KitSignature)
-    return Refused("the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"");
+  if (head != KitSignature) return Refused(NotFshProblem());
   return Done();
+}
+
+Outcome CheckFshSignature(const std::vector<std::uint8_t>& bytes) {
+  const bool fsh = bytes.size() >= KitSignature.size() &&
+                   std::equal(KitSignature.begin(), KitSignature.end(), bytes.begin(),
+                              [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+  return fsh ? Done() : Refused(NotFshProblem());
 }
 
 Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit) {

@@ -1,6 +1,7 @@
 #pragma once
-// The fixed layout of a kit file and the one routine that writes into it. A kit file is
-// patched in place at these offsets; nothing else in it is read or moved.
+// The fixed layout of a kit file and the bytes each slot takes. A kit file is patched in
+// place at these offsets, by the export's commit (kit/ExportPlan.h); nothing else in it is
+// read or moved.
 
 #include <array>
 #include <optional>
@@ -99,5 +100,7 @@ std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, con
 // problem in plain words otherwise.
 Outcome CheckKitContent(std::int64_t size, std::string_view head);
 Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit);
+// The signature check alone: refused for bytes that do not begin with KitSignature.
+Outcome CheckFshSignature(const std::vector<std::uint8_t>& bytes);
 // How the checks word a kit file that the system would not read, for reason.
 std::string KitReadProblem(const std::string& reason);

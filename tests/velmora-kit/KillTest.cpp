@@ -306,7 +306,9 @@ TEST(HeldExport, ReadersWaitForIt) {
     for (const auto& entry : fs::directory_iterator(into)) whole.pictures[entry.path().filename().string()] = ReadBytes(entry);
     fs::remove_all(into);
     whole.info = runs[1].out;
-    return runs[0].status == 0 && runs[1].status == 0 && runs[0].err.empty() && runs[1].err.empty();
+    // Readers that find the kit held say whom they wait for, and nothing else.
+    return runs[0].status == 0 && runs[1].status == 0 && SaidOnlyThatItWaited(runs[0].err, kit) &&
+           SaidOnlyThatItWaited(runs[1].err, kit);
   };
   std::vector<Whole> wholes(2);
   for (std::size_t i = 0; i < wholes.size(); ++i) {
