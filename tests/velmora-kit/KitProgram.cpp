@@ -20,14 +20,18 @@ Program::Program(const ProgramStart& start) {
   // name that is not UTF-8: such names are passed by the test through the file system.
   for (const std::string& arg : start.args) arguments << QString::fromStdString(arg);
   if (!start.outputFile.empty()) process_.setStandardOutputFile(QString::fromStdString(start.outputFile));
-  if (start.blockStops)
-    process_.setChildProcessModifier([] {
-      sigset_t stops;
-      sigemptyset(&stops);
-      sigaddset(&stops, SIGINT);
-      sigaddset(&stops, SIGTERM);
-      ::sigprocmask(SIG_BLOCK, &stops, nullptr);
-    });
+  // The program starts as from a terminal, whatever the test inherited: a test run in the
+  // background of a script has SIGINT ignored, which the program would keep.
+  process_.setChildProcessModifier([blockStops = start.blockStops] {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (!blockStops) return;
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+  });
   process_.start(VELMORA_KIT_PROGRAM, arguments);
   process_.waitForStarted();
   if (!start.input.empty()) process_.write(start.input.data(), qint64(start.input.size()));
