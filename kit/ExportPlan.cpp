@@ -28,9 +28,10 @@ void Finished(ExportPlan& plan, const std::vector<std::uint8_t>& kit) {
 
 }  // namespace
 
-ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
-  ExportPlan plan = Begun(kit);
-  const KitExportPlan made = PrepareKitExport(job, plan.Kit);
+namespace {
+
+// A single export's notes and writes, from the plan of its one image.
+ExportPlan OfOneImage(const std::vector<std::uint8_t>& kit, ExportPlan plan, const KitExportPlan& made) {
   plan.Writes = made.Writes;
   plan.Palette = made.Palette;
   plan.Image = made.Image;
@@ -45,15 +46,53 @@ ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
   return plan;
 }
 
+}  // namespace
+
+ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
+  ExportPlan plan = Begun(kit);
+  const KitExportPlan made = PrepareKitExport(job, plan.Kit);
+  return OfOneImage(kit, std::move(plan), made);
+}
+
+ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const TrueColourArt& art, KitImageType image,
+                      PaletteSource source, const ColourChoices& choices) {
+  ExportPlan plan = Begun(kit);
+  const SmoothExportPlan made = PlanSmoothExport(art, image, source, choices, plan.Kit);
+  return OfOneImage(kit, std::move(plan), made.Plan);
+}
+
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const ExportRequest& request, const PictureLoader& load) {
   ExportPlan plan = Begun(kit);
   plan.OwnPalette = request.OwnPalette;
   plan.Recoloured = ImagesRecolouredBy(request, kit);
   for (const ExportStep& step : ExportSteps(request)) {
     const std::string& file = request.Pictures[std::size_t(step.Type)];
+    plan.Subject = file;
+    if (request.LoadArt) {
+      // A picture scaled smoothly from its true colours takes the place of the window's steps.
+      TrueColourArt art;
+      std::optional<Outcome> loaded;
+      plan.Result = Guarded([&] {
+        loaded = request.LoadArt(file, art);
+        return loaded.value_or(Done());
+      });
+      SmoothExportPlan smooth;
+      if (plan.Result && loaded)
+        plan.Result = Guarded([&] { smooth = PlanSmoothExport(art, step.Type, step.Source, request.Choices, plan.Kit); });
+      if (!plan.Result) {
+        plan.PictureRefused = true;
+        return plan;
+      }
+      if (loaded) {
+        for (KitRange& range : smooth.Plan.Writes) plan.Writes.push_back(std::move(range));
+        plan.Palette = plan.Palette || smooth.Plan.Palette;
+        plan.Described += (plan.Described.empty() ? "" : ", ") + DescribePlan(smooth.Plan);
+        plan.Scaled.push_back({file, smooth.Colours});
+        continue;
+      }
+    }
     GBitmap image;
     TBitmap preview;
-    plan.Subject = file;
     plan.Result = Guarded([&] { return load(file, step.Source, image, preview); });
     KitExportJob job{image, preview, {step.Source, step.Type, request.Choices}, {}, {}, {}, false};
     KitExportPlan made;

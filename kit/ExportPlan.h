@@ -15,6 +15,7 @@
 #include "kit/KitExport.h"
 #include "kit/KitFile.h"
 #include "kit/KitWrite.h"
+#include "kit/SmoothExport.h"
 #include "platform/Outcome.h"
 
 struct ExportPlan {
@@ -24,6 +25,7 @@ struct ExportPlan {
   std::vector<std::uint8_t> Kit;  // the kit's bytes as the writes leave them
   std::vector<KitRange> Writes;   // in the order of the writer's calls
   std::string Described;          // "palette and front (3 levels), back (3 levels)"
+  std::vector<ScaledPicture> Scaled;  // the pictures scaled smoothly, in the steps' order
   bool Palette = false;                // the kit palette is among the writes
   std::optional<KitImageType> Image;   // the one image a single export writes
   // The notes: the directory disagrees with the fixed layout at this slot; the images an
@@ -38,6 +40,10 @@ struct ExportPlan {
 // One working image with its choices fixed (the window's and the page's "To FSH"). The
 // image is brought into the kit range in place and the preview shows it afterwards.
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job);
+// One picture's true colours scaled smoothly into fixed.Image (the page's "To FSH" of a
+// converted picture), with the notes the window's steps would give.
+ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const TrueColourArt& art, KitImageType image,
+                      PaletteSource source, const ColourChoices& choices);
 // Up to three pictures, each loaded afresh (velmora-kit export, the Windows program, the
 // page's whole kit).
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const ExportRequest& request, const PictureLoader& load);

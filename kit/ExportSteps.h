@@ -14,13 +14,25 @@
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 #include "platform/Outcome.h"
+
+// The true colours of a picture that is scaled smoothly (PlanSmoothExport) into art, and
+// whether that was done; nothing for a picture that takes the window's load and steps.
+using ArtLoader = std::function<std::optional<Outcome>(const std::string& file, TrueColourArt& art)>;
 
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
   ColourChoices Choices{};                 // the window's colour step unless asked
+  ArtLoader LoadArt;                       // empty: every picture as the window takes it
+};
+
+// A picture scaled smoothly, and how many colours its levels use.
+struct ScaledPicture {
+  std::string Picture;
+  int Colours = 0;
 };
 
 struct ExportStep {

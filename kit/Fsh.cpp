@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileStream.h"
 
 std::span<const KitSlot, KitLevels> KitSlots(KitImageType type) {
   return std::span<const KitSlot, KitLevels>(KitLayout.data() + static_cast<int>(type) * KitLevels,
@@ -31,19 +30,6 @@ bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t 
     if (flip) ReverseBytes(row, width);
   }
   return true;
-}
-
-Outcome WriteKitImage(const std::string& kitFileName, const std::uint8_t* source, std::int32_t offset,
-                      std::int32_t length, std::int32_t width, std::int32_t pad, bool flip) {
-  std::vector<std::uint8_t> rows;
-  if (offset < 0 || !KitImageRows(source, length, width, pad, flip, rows))
-    return Refused("the rows to write do not fit the kit layout");
-  // Update in place: fails rather than creating a missing file.
-  TFileStream file(kitFileName, TFileMode::fmOpenReadWrite);
-  file.Seek(offset, TSeekOrigin::soBeginning);
-  file.Write(rows.data(), static_cast<std::int64_t>(rows.size()));
-  if (!file.Close()) return Failed(file.ErrorText());
-  return Done();
 }
 
 std::optional<KitRange> KitImageRange(const KitImageWrite& write) {

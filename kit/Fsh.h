@@ -78,11 +78,6 @@ struct KitRange {
 bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t width,
                   std::int32_t pad, bool flip, std::vector<std::uint8_t>& rows);
 
-// Writes the rows of KitImageRows into the kit file from offset on. The source is not
-// changed. Opens an existing file for update only, never creating one. Done when the file
-// was opened and every row handed to the system; otherwise failed with the system's reason.
-Outcome WriteKitImage(const std::string& kitFileName, const std::uint8_t* source, std::int32_t offset,
-                      std::int32_t length, std::int32_t width, std::int32_t pad, bool flip);
 // The range that a call of the writer fills; none for a call outside what the callers keep
 // to, which writes nothing.
 std::optional<KitRange> KitImageRange(const KitImageWrite& write);

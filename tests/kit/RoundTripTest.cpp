@@ -121,7 +121,7 @@ TEST(ExportSteps, AnOwnPaletteRecoloursTheImagesOnTheKitRangeThatItLeaves) {
       {"front and back, the back's colours", {"f.bmp", "b.bmp", ""}, KitImageType::Back, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ImagesRecolouredBy(ExportRequest{c.pictures, c.own}, kit), c.recoloured) << c.what;
+    EXPECT_EQ(ImagesRecolouredBy(ExportRequest{c.pictures, c.own, {}, {}}, kit), c.recoloured) << c.what;
   }
 }
 

@@ -286,11 +286,13 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
 
     KitRun dry = RunKit(args);
     ASSERT_EQ(dry.status, 0) << Shown(dry);
-    // A converted picture is said to be so first.
-    const std::string converted = (dir / "picture.png").string() + ": converted to 8-bit, 256 colours\n";
+    // A converted picture is said to be so first, with the colours its levels use.
     const bool converts = std::string(c.what) == "a converted picture";
+    std::string converted;
     if (converts) {
-      ASSERT_TRUE(dry.out.starts_with(converted)) << Shown(dry);
+      converted = dry.out.substr(0, dry.out.find('\n') + 1);
+      ASSERT_TRUE(std::regex_match(converted, std::regex(".*picture\\.png: converted to 8-bit, [0-9]+ colours\n")))
+          << Shown(dry);
       dry.out.erase(0, converted.size());
     }
     EXPECT_EQ(WithoutRecolourNotes(dry.err), "");

@@ -16,6 +16,7 @@
 #include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 
 using emscripten::val;
@@ -124,10 +125,16 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    // A picture converted for other choices is converted again for these.
     const ColourChoices colourChoices = ChoicesFromJs(choices);
+    // Scaled smoothly, each level is made from the picture's true colours (the browser's
+    // decoding of a converted picture, or the 8-bit one's colours), and the working image
+    // stays as it was loaded, so that a second export starts from the same picture.
+    const bool smooth = imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve) &&
+                        ScalingFromJs(choices, session.Converted.has_value()) == Scaling::Smooth;
+    // A picture converted for other choices is converted again for these.
     const ConvertedForm form = ConvertedFormFor(PaletteSource(paletteSource), colourChoices);
-    const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
+    const std::optional<ConvertedPicture> converted =
+        smooth ? std::optional<ConvertedPicture>() : std::exchange(session.Converted, std::nullopt);
     if (converted && !(converted->Form == form)) {
       ConvertedPicture again = *converted;
       again.Form = form;
@@ -150,7 +157,12 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
-    const ExportPlan plan = PlanExport(kit, job);
+    const ExportPlan plan =
+        smooth ? PlanExport(kit,
+                            session.Converted ? ArtOfDecoded(DecodedPicture(session.Converted->Picture))
+                                              : ArtOfBitmap(session.Image),
+                            KitImageType(imageType), fixed.Source, colourChoices)
+               : PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {

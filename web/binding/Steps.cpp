@@ -13,6 +13,7 @@
 #include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "kit/SmoothExport.h"
 #include "platform/SysUtils.h"
 
 using emscripten::val;
@@ -30,6 +31,38 @@ class StepPictures {
 public:
   StepPictures(const val& pictures, const ExportRequest& request) : pictures_(pictures) {
     for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
+  }
+
+  // The next step's true colours when it is scaled smoothly (and then it is done), or
+  // nothing, leaving it to Load.
+  std::optional<Outcome> Art(const val& choices, TrueColourArt& art) {
+    const val given = pictures_[order_[next_]];
+    const auto has = [&](const char* key) { return !given[key].isUndefined() && !given[key].isNull(); };
+    const bool browser = has("rgba"), engine = has("convert") && given["convert"].as<bool>();
+    if (ScalingFromJs(choices, browser || engine) != Scaling::Smooth) return std::nullopt;
+    ++next_;
+    const std::string name = given["name"].as<std::string>();
+    if (browser) {
+      std::string refusal;
+      auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
+                                    refusal);
+      if (!picture) return Refused(refusal);
+      art = ArtOfDecoded(std::move(*picture));
+      return Done();
+    }
+    if (engine) {
+      auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
+      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      art = ArtOfDecoded(std::move(*decoding->Picture));
+      return Done();
+    }
+    // An 8-bit BMP, loaded as the window loads it, by its colours.
+    const PictureFile file(name, FromJs(given["bytes"]));
+    GBitmap image;
+    TBitmap preview;
+    const Outcome loaded = LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    if (loaded) art = ArtOfBitmap(image);
+    return loaded;
   }
 
   Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
@@ -93,6 +126,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       return result;
     }
     StepPictures given(pictures, request);
+    request.LoadArt = [&](const std::string&, TrueColourArt& art) { return given.Art(choices, art); };
     const ExportPlan plan =
         PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
           return given.Load(source, request.Choices, image, preview);
