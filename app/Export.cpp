@@ -1,12 +1,12 @@
 #include "app/Export.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "app/StatusLine.h"
 #include "app/Unit1.h"
-#include "kit/KitCommit.h"
-#include "kit/KitFile.h"
+#include "kit/ExportPlan.h"
 #include "platform/widgets/Forms.h"
 
 namespace {
@@ -16,6 +16,12 @@ void Refuse(const std::string& text) {
 }
 
 void Status(TForm1& form, const std::string& text) { form.StatusBar1->SetSimpleText(text); }
+
+// "<kit>: the file's directory does not put front-100x100 where the fixed layout expects it.
+// It may not be a kit file. Write into it all the same?"
+std::string MisplacedQuestion(const std::string& kit, const KitSlot& slot) {
+  return kit + ": " + MisplacedText(slot) + ". It may not be a kit file. Write into it all the same?";
+}
 
 // Holds both commands off while the export works: the colour reduction lets clicks through.
 // A close asked for meanwhile follows once the export is done.
@@ -59,39 +65,68 @@ void ExportKit(TForm1& Form) {
     Refuse(NoPictureText);
     return;
   }
+  const ExportChoices choices = ChoicesOf(Form);
   if (!Form.SaveDialog1->Execute()) return;
   const std::string name = Form.SaveDialog1->FileName();
-  KitFile kit;
-  const Outcome opened = OpenKit(name, KitAccess::Export, kit);
-  if (!kit.Notice.empty()) Application->MessageBox(kit.Notice, Application->Title(), MB_OK | MB_ICONINFORMATION);
-  if (!opened) {
-    Status(Form, KitRefusedStatus(name));
-    Refuse(KitRefusalText(name, opened.Reason));
-    return;
-  }
 
   CommandLock lock(Form);
   KitExportJob job{
       Form.WorkImage,
       *Form.Image1->Picture()->Bitmap(),
-      ChoicesOf(Form),
+      choices,
       [&Form](bool shown) { Form.Label4->SetVisible(shown); },
       [&Form] { Form.Image1->Refresh(); },
       // The window stays drawn while the reduction works.
       [] { Application->ProcessMessages(); },
   };
-  Status(Form, ExportingStatus(name));
-  Outcome written;
-  try {
-    std::vector<std::uint8_t> result = kit.Bytes;
-    const KitExportPlan plan = PrepareKitExport(job, result);
-    const bool changed = result != kit.Bytes;
-    written = CommitKitWrites(kit, plan.Writes, result);
-    Status(Form, ExportedStatus(written, plan, changed, name));
-  } catch (...) {
-    // The application's exception display says why.
-    Status(Form, ExportStoppedStatus(name));
-    throw;
+  KitWriteOrder order;
+  order.Wait.Waiting = [&](const std::string& holder) {
+    Status(Form, WaitingStatus(name, holder));
+    Application->ProcessMessages();
+  };
+  // What the export raises is the application's exception display's to show, after the
+  // commit has written nothing.
+  std::exception_ptr raised;
+  const ExportPlanner plan = [&](const KitFile& kit) {
+    Status(Form, ExportingStatus(name));
+    try {
+      return PlanExport(kit.Bytes, job);
+    } catch (...) {
+      raised = std::current_exception();
+      ExportPlan stopped;
+      stopped.Result = Failed({});
+      return stopped;
+    }
+  };
+  ExportReport report = CommitExport(name, order, plan);
+  if (!report.Notice.empty()) Application->MessageBox(report.Notice, Application->Title(), MB_OK | MB_ICONINFORMATION);
+  // A file whose directory puts the kit's images elsewhere is likely no kit: written only
+  // when the user says so.
+  if (report.Misplaced) {
+    if (Application->MessageBox(MisplacedQuestion(name, *report.Misplaced), Application->Title(),
+                                MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+      Status(Form, KitRefusedStatus(name));
+      return;
+    }
+    order.Force = true;
+    report = CommitExport(name, order, plan);
   }
-  if (!written) Refuse(written.Reason);
+  if (raised) {
+    Status(Form, ExportStoppedStatus(name));
+    std::rethrow_exception(raised);
+  }
+  if (!report.Opened) {
+    Status(Form, KitRefusedStatus(name));
+    Refuse(report.Result.Reason);
+    return;
+  }
+  Status(Form, ExportedStatus(report.Result, report.Plan, report.Plan.ChangedBytes != 0, name));
+  if (!report.Result) {
+    Refuse(report.Result.Reason);
+    return;
+  }
+  // The other images keep their pixels, which now show other colours.
+  if (!report.Plan.Recoloured.empty() && report.Plan.OwnPalette)
+    Application->MessageBox(name + ": " + RecolouredText(*report.Plan.OwnPalette, report.Plan.Recoloured) + ".",
+                            Application->Title(), MB_OK | MB_ICONINFORMATION);
 }

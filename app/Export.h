@@ -1,7 +1,7 @@
 #pragma once
 // The export command: from the working image to a patched kit file.
 
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
 
 class TForm1;
 
@@ -9,5 +9,6 @@ class TForm1;
 // source, shows the result in the preview, and writes the palette (own-palette mode) and the
 // three levels of the chosen image type into the kit file, which ends either completely
 // written or as it was. Refuses, with a message and before anything changes, when there is
-// no picture or the chosen file is no kit file.
+// no picture or the chosen file is no kit file; asks before writing into one whose directory
+// puts the kit's images elsewhere. The choices are those of the moment To FSH is pressed.
 void ExportKit(TForm1& Form);

@@ -39,11 +39,14 @@ constexpr const char* DamagedText = "Writing into ";
 constexpr const char* MayBeDamagedText = " failed: it may be damaged";
 constexpr const char* StoppedText = "The export into ";
 constexpr const char* StoppedEndText = " stopped";
+constexpr const char* WaitingText = "Waiting for ";
+constexpr const char* AnotherProgramText = "another program";
+constexpr const char* FinishWithText = " to finish with ";
 
 std::string NameOf(const std::string& file) { return std::filesystem::path(file).filename().string(); }
 
 // "the front (3 levels) and the palette" as written; "front and palette" as a kit held them.
-std::string Written(const KitExportPlan& plan, bool written) {
+std::string Written(const ExportPlan& plan, bool written) {
   const std::string article = written ? TheText : "";
   std::string text;
   if (plan.Image) {
@@ -77,9 +80,13 @@ std::string NoPictureStatus() { return NoPictureStatusText; }
 
 std::string KitRefusedStatus(const std::string& kit) { return KitRefusedText + NameOf(kit) + AsKitText; }
 
+std::string WaitingStatus(const std::string& kit, const std::string& holder) {
+  return WaitingText + (holder.empty() ? std::string(AnotherProgramText) : holder) + FinishWithText + NameOf(kit);
+}
+
 std::string ExportingStatus(const std::string& kit) { return ExportingText + NameOf(kit) + ExportingEndText; }
 
-std::string ExportedStatus(const Outcome& written, const KitExportPlan& plan, bool changed, const std::string& kit) {
+std::string ExportedStatus(const Outcome& written, const ExportPlan& plan, bool changed, const std::string& kit) {
   switch (written.Kind) {
     case OutcomeKind::Done:
       if (!plan.Image && !plan.Palette) return WroteText + std::string(NothingText) + IntoText + NameOf(kit);

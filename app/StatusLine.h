@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
 #include "platform/Bmp.h"
 #include "platform/Outcome.h"
 
@@ -20,9 +20,11 @@ std::string NotLoadedStatus(const std::string& picture);
 
 std::string NoPictureStatus();
 std::string KitRefusedStatus(const std::string& kit);
+// "Waiting for velmora-kit, process 4711 to finish with home.fsh"; holder may be empty.
+std::string WaitingStatus(const std::string& kit, const std::string& holder);
 std::string ExportingStatus(const std::string& kit);
 // "Wrote the front (3 levels) and the palette into home.fsh"; changed is false when the kit
 // already held every byte of the plan.
-std::string ExportedStatus(const Outcome& written, const KitExportPlan& plan, bool changed, const std::string& kit);
+std::string ExportedStatus(const Outcome& written, const ExportPlan& plan, bool changed, const std::string& kit);
 // The export stopped at an error that its message box tells.
 std::string ExportStoppedStatus(const std::string& kit);

@@ -5,13 +5,14 @@
 # Each picture, 100 x 100 true colour like the kit's front, goes through
 #   velmora-kit export --convert --front PICTURE --palette front  (into a copy of the sample kit)
 #   velmora-kit extract --image front --level 0 --format png      (back out of the kit)
-# and is compared with ImageMagick's PSNR; pngquant 63 --nofs and ImageMagick +dither -colors
-# 63 reduce the same picture. The pictures are made here, from ImageMagick's built-in images
+# and is compared with the picture: PSNR, SSIM and mean CIEDE2000 (bench/colour-metrics.py,
+# on Debian's python3-skimage); pngquant 63 --nofs and ImageMagick +dither -colors 63 reduce
+# the same picture, and velmora's --dither is set against pngquant 63's own dithering. The pictures are made here, from ImageMagick's built-in images
 # and drawings (artwork, textures, gradients and shaded renderings); they were chosen before
 # any measurement and are not tuned against. Last, the conversion of a 4096 x 4096 picture
 # is timed against pngquant on it.
 #
-# Installs pngquant and ImageMagick when missing, builds velmora-kit when it is not built.
+# Installs pngquant, ImageMagick and python3-skimage when missing, builds velmora-kit when it is not built.
 #
 #   bash bench/colour-quality.sh
 #   KEEP=/tmp/pictures bash bench/colour-quality.sh   # keeps the pictures and results there
@@ -23,12 +24,15 @@ VELMORA=build/default/velmora-kit/velmora-kit
 MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
 COMPARE=/usr/bin/compare
 PNGQUANT=/usr/bin/pngquant
+METRICS=bench/colour-metrics.py
+PYTHON=/usr/bin/python3   # Debian's, which python3-skimage is for
 COLOURS=63
 BIG=4096
 
 need=()
 [ -x "$MAGICK" ] && [ -x "$COMPARE" ] || need+=(imagemagick)
 [ -x "$PNGQUANT" ] || need+=(pngquant)
+"$PYTHON" -c 'import skimage' 2>/dev/null || need+=(python3-skimage)
 if ((${#need[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing: ${need[*]}; run this as root (or with sudo): apt-get install ${need[*]}" >&2
@@ -93,41 +97,72 @@ make shapes -size "$S" xc:skyblue -fill gold -draw 'circle 28,28 28,10' -fill fo
   -fill firebrick -draw 'polygon 55,38 70,20 85,38' -blur 0x0.6
 
 # ---- velmora, pngquant and ImageMagick on each ------------------------------------------
-psnr() {  # ORIGINAL REDUCED: the PSNR in dB
-  local value
-  value=$("$COMPARE" -metric PSNR "$1" "$2" null: 2>&1 || true)
-  [ "$value" = "inf" ] && value=99
-  echo "$value"
+ppm() { "$MAGICK" "$1" -alpha off -depth 8 "ppm:$2"; }
+front() {  # PICTURE OUT OPTIONS...: velmora's front, as OUT (PPM)
+  local picture=$1 out=$2
+  shift 2
+  cp "$KIT" "$out.fsh" && chmod u+w "$out.fsh"
+  "$VELMORA" export -q --convert --front "$picture" --palette front "$@" "$out.fsh" >/dev/null
+  rm -rf "$out.x" && mkdir "$out.x"
+  "$VELMORA" extract --image front --level 0 --format png -o "$out.x" "$out.fsh" >/dev/null
+  ppm "$out.x"/*.png "$out"
 }
 
-results="$work/results"
-: >"$results"
-printf '%-16s %8s %8s %8s %8s\n' picture velmora pngquant magick "v - pq"
+manifest="$work/manifest"
+: >"$manifest"
 for picture in "$pictures"/*.png; do
   name=$(basename "$picture" .png)
   out="$work/out/$name"
   mkdir -p "$out"
-  cp "$KIT" "$out/kit.fsh" && chmod u+w "$out/kit.fsh"
-  "$VELMORA" export -q --convert --front "$picture" --palette front "$out/kit.fsh" >/dev/null
-  "$VELMORA" extract --image front --level 0 --format png --force -o "$out" "$out/kit.fsh" >/dev/null
-  velmora_png=$(ls "$out"/*.png)
+  ppm "$picture" "$out/picture.ppm"
+  front "$picture" "$out/velmora.ppm"
+  front "$picture" "$out/velmora-dither.ppm" --dither
   "$PNGQUANT" "$COLOURS" --nofs --force --output "$out/pngquant.png" "$picture"
+  "$PNGQUANT" "$COLOURS" --force --output "$out/pngquant-dither.png" "$picture"
   "$MAGICK" "$picture" +dither -colors "$COLOURS" "PNG24:$out/magick.png"
-  v=$(psnr "$picture" "$velmora_png")
-  p=$(psnr "$picture" "$out/pngquant.png")
-  m=$(psnr "$picture" "$out/magick.png")
-  echo "$name $v $p $m" >>"$results"
-  awk -v n="$name" -v v="$v" -v p="$p" -v m="$m" 'BEGIN { printf "%-16s %8.2f %8.2f %8.2f %+8.2f\n", n, v, p, m, v - p }'
+  for kind in pngquant pngquant-dither magick; do ppm "$out/$kind.png" "$out/$kind.ppm"; done
+  for kind in velmora pngquant magick velmora-dither pngquant-dither; do
+    echo "$name/$kind $out/picture.ppm $out/$kind.ppm" >>"$manifest"
+  done
+done
+results="$work/results"
+"$PYTHON" "$METRICS" --no-cap "$manifest" >"$results"
+
+value() {  # NAME KIND FIELD (2 PSNR, 3 SSIM, 4 CIEDE2000)
+  awk -v key="$1/$2" -v f="$3" '$1 == key { print $f }' "$results"
+}
+printf '%-15s %22s %22s %7s %15s\n' "" velmora pngquant magick "dithered v, pq"
+printf '%-15s %7s %7s %6s %7s %7s %6s %7s %7s %7s\n' picture PSNR SSIM dE PSNR SSIM dE PSNR PSNR PSNR
+for picture in "$pictures"/*.png; do
+  name=$(basename "$picture" .png)
+  printf '%-15s %7.2f %7.4f %6.3f %7.2f %7.4f %6.3f %7.2f %7.2f %7.2f\n' "$name" \
+    "$(value "$name" velmora 2)" "$(value "$name" velmora 3)" "$(value "$name" velmora 4)" \
+    "$(value "$name" pngquant 2)" "$(value "$name" pngquant 3)" "$(value "$name" pngquant 4)" \
+    "$(value "$name" magick 2)" "$(value "$name" velmora-dither 2)" "$(value "$name" pngquant-dither 2)"
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-v_med=$(awk '{ print $2 }' "$results" | median)
-p_med=$(awk '{ print $3 }' "$results" | median)
-m_med=$(awk '{ print $4 }' "$results" | median)
+mean() { awk '{ s += $1 } END { print s / NR }'; }
+column() {  # KIND FIELD
+  awk -v kind="$1" -v f="$2" '{ split($1, k, "/"); if (k[2] == kind) print $f }' "$results"
+}
 printf 'median PSNR at %d colours: velmora %.2f dB, pngquant %.2f dB, ImageMagick %.2f dB\n' \
-  "$COLOURS" "$v_med" "$p_med" "$m_med"
-sort -k5 -g <(awk '{ print $1, $2, $3, $4, $2 - $3 }' "$results") | head -1 |
-  awk '{ printf "worst against pngquant: %s, velmora %.2f dB, pngquant %.2f dB, difference %+.2f dB\n", $1, $2, $3, $5 }'
+  "$COLOURS" "$(column velmora 2 | median)" "$(column pngquant 2 | median)" "$(column magick 2 | median)"
+for kind in velmora pngquant magick velmora-dither pngquant-dither; do
+  printf '%-16s median SSIM %.4f, mean CIEDE2000 %.3f\n' "$kind:" "$(column $kind 3 | median)" "$(column $kind 4 | mean)"
+done
+worst() {  # A B: the picture where A falls furthest below B in PSNR
+  for picture in "$pictures"/*.png; do
+    name=$(basename "$picture" .png)
+    echo "$name $(value "$name" "$1" 2) $(value "$name" "$2" 2)"
+  done | awk '{ print $1, $2, $3, $2 - $3 }' | sort -k4 -g | head -1
+}
+worst velmora pngquant |
+  awk '{ printf "worst against pngquant: %s, velmora %.2f dB, pngquant %.2f dB, difference %+.2f dB\n", $1, $2, $3, $4 }'
+worst velmora-dither pngquant-dither |
+  awk '{ printf "worst dithered against pngquant dithered: %s, velmora %.2f dB, pngquant %.2f dB, difference %+.2f dB\n", $1, $2, $3, $4 }'
+
+[ "${SPEED:-1}" = 0 ] && exit 0  # SPEED=0: the colours alone
 
 # ---- the conversion of a large picture --------------------------------------------------
 big="$work/big.png"

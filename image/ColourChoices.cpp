@@ -12,6 +12,24 @@
 #include "image/ReduceColours.h"
 #include "image/SortPalette.h"
 
+namespace {
+
+// Whether every value in use becomes, through map, the first allowed entry of target that
+// holds its very colour: the entry the diffusion takes for a pixel without error.
+bool KeepsEveryColour(const RGBQUAD (&truePalette)[PaletteEntries], const RGBQUAD (&target)[PaletteEntries],
+                      const ValueSet& allowed, const ValueMap& map, const ValueSet& inUse) {
+  for (int v = 0; v < PaletteEntries; ++v) {
+    if (!inUse[std::size_t(v)]) continue;
+    const int t = map[std::size_t(v)];
+    if (!allowed[std::size_t(t)] || ColourDistance(target[t], truePalette[v]) != 0) return false;
+    for (int k = 0; k < t; ++k)
+      if (allowed[std::size_t(k)] && ColourDistance(target[k], truePalette[v]) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // As OwnPaletteColourStep: the steps compose as renumberings of the values, on the colour
 // table and the histogram alone, and the pixels see only the composition (or the diffusion
 // towards the table it leaves).
@@ -40,6 +58,13 @@ void OwnPaletteColourStep(GBitmap& image, const ColourChoices& choices, const Pa
   // The colours the pixels may take: the kit range's entries that the step fills.
   ValueSet allowed = ValuesInUse(RemapCounts(counts, map));
   for (int v = 0; v < KitRangeStart; ++v) allowed[std::size_t(v)] = false;
+  // A picture whose colours the step keeps exactly, such as one converted (and dithered) to
+  // at most 63, leaves the diffusion no error to spread: it would give every pixel the value
+  // the renumbering gives, so the pixels are renumbered and dithered only once.
+  if (KeepsEveryColour(truePalette, image.Palette, allowed, map, ValuesInUse(counts))) {
+    RemapPixelValues(image, map);
+    return;
+  }
   DitherPixelValues(image, truePalette, image.Palette, allowed, map);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "image/LocalContrast.h"
+
 namespace {
 
 constexpr int Channels = 3;
@@ -125,4 +127,90 @@ void DitherPixelValues(GBitmap& image, const RGBQUAD (&truePalette)[PaletteEntri
   for (std::size_t y = 0; y < rows; ++y)
     for (std::size_t x = width; x < rowBytes; ++x) pixels[y * rowBytes + x] = fillMap[pixels[y * rowBytes + x]];
   for (std::size_t i = rows * rowBytes; i < size; ++i) pixels[i] = fillMap[pixels[i]];
+}
+
+namespace {
+
+// A pixel whose nearest colour lies within this squared distance takes it and passes no
+// error on: the palette renders it already, and the error of its neighbours would only
+// scatter other colours over it.
+constexpr std::int32_t CloseEnough = 3 * 3 * 3;
+// The error a pixel passes on falls from the whole of it where the picture's local contrast
+// (the largest difference, red, green and blue added, to one of its four neighbours) is at
+// most EdgeStart, to none at EdgeEnd: an edge or a noisy texture hides banding, and error
+// carried across an edge leaves a fringe of the other side's colours.
+constexpr int EdgeStart = 24;
+constexpr int EdgeEnd = 120;
+// Of the error, at most this many sixteenths pass on, which keeps a long run from swinging.
+constexpr int Strength = 14;
+// A dithered colour may lie at most this many times farther (squared) from the pixel's own
+// colour than its nearest colour does; farther ones are another hue, a speck.
+constexpr std::int32_t FartherAllowed = 4;
+
+// How much of its error each pixel passes on, in sixteenths.
+std::vector<std::uint8_t> SpreadWeights(const std::uint8_t* rgb, std::size_t width, std::size_t height) {
+  const std::vector<std::uint16_t> contrast = LocalContrast(rgb, width, height);
+  std::vector<std::uint8_t> weights(contrast.size());
+  for (std::size_t i = 0; i < contrast.size(); ++i) {
+    const int c = contrast[i];
+    weights[i] = std::uint8_t(c <= EdgeStart ? Strength : c >= EdgeEnd ? 0 : Strength * (EdgeEnd - c) / (EdgeEnd - EdgeStart));
+  }
+  return weights;
+}
+
+}  // namespace
+
+void DitherWhereItHelps(const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
+                        std::span<const PackedRgb> palette, std::uint8_t* indices) {
+  if (width <= 0 || height <= 0 || palette.empty()) return;
+  const std::size_t w = std::size_t(width), h = std::size_t(height);
+  const NearestColour nearest(palette);
+  const std::vector<std::int32_t> spacing = Spacing(palette);
+  const std::vector<std::uint8_t> weights = SpreadWeights(rgb, w, h);
+  // The error that reaches each pixel of this row and the next, in 256ths (sixteenths of
+  // the diffusion's shares times the sixteenths of the weight), with a column on either side.
+  std::vector<std::int32_t> rows[2] = {std::vector<std::int32_t>((w + 2) * Channels, 0),
+                                       std::vector<std::int32_t>((w + 2) * Channels, 0)};
+  for (std::size_t y = 0; y < h; ++y) {
+    std::vector<std::int32_t>& here = rows[y % 2];
+    std::vector<std::int32_t>& below = rows[(y + 1) % 2];
+    std::fill(below.begin(), below.end(), 0);
+    const bool rightward = y % 2 == 0;
+    const std::ptrdiff_t ahead = rightward ? Channels : -Channels;
+    for (std::size_t step = 0; step < w; ++step) {
+      const std::size_t x = rightward ? step : w - 1 - step;
+      const std::size_t i = y * w + x;
+      const std::size_t at = (x + 1) * Channels;
+      const std::uint8_t* own = rgb + 3 * i;
+      const PackedRgb colour = PackRgb(own[0], own[1], own[2]);
+      const int plain = nearest.Index(colour);
+      const std::int32_t plainDistance = RgbDistance(colour, palette[std::size_t(plain)]);
+      if (plainDistance <= CloseEnough) {
+        indices[i] = std::uint8_t(plain);
+        continue;
+      }
+      const std::int32_t limit = spacing[std::size_t(plain)];
+      int wanted[Channels];
+      for (int c = 0; c < Channels; ++c) {
+        const std::int32_t e = here[at + std::size_t(c)];
+        const std::int32_t error = e >= 0 ? (e + 128) / 256 : -((-e + 128) / 256);
+        wanted[c] = std::clamp(int(own[c]) + std::clamp(error, -limit, limit), 0, 255);
+      }
+      int index = nearest.Index(wanted[0], wanted[1], wanted[2]);
+      if (index != plain && RgbDistance(colour, palette[std::size_t(index)]) > FartherAllowed * plainDistance)
+        index = plain;
+      indices[i] = std::uint8_t(index);
+      const PackedRgb got = palette[std::size_t(index)];
+      const int gotChannel[Channels] = {RedOf(got), GreenOf(got), BlueOf(got)};
+      const std::int32_t weight = weights[i];
+      for (int c = 0; c < Channels; ++c) {
+        const std::int32_t error = (wanted[c] - gotChannel[c]) * weight;
+        const std::size_t k = at + std::size_t(c);
+        here[std::size_t(std::ptrdiff_t(k) + ahead)] += 7 * error;
+        below[std::size_t(std::ptrdiff_t(k) - ahead)] += 3 * error;
+        below[k] += 5 * error;
+        below[std::size_t(std::ptrdiff_t(k) + ahead)] += error;
+      }
+    }
+  }
 }

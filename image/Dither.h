@@ -25,6 +25,16 @@
 void DitherRgbPixels(const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
                      std::span<const PackedRgb> palette, std::uint8_t* indices);
 
+// Dithering only where it helps, for pictures at the size they are shown: a pixel whose
+// nearest colour is close enough takes it and passes no error on, so flat areas and the
+// gradients the palette renders stay clean; elsewhere Floyd-Steinberg's diffusion as above,
+// with the error a pixel passes on falling where the picture's local contrast (an edge, a
+// noisy texture) already hides banding, and a colour the diffusion wants kept only when it
+// is not much farther from the pixel's own colour than its nearest colour, so no speck of
+// another hue appears. The same arguments as DitherRgbPixels.
+void DitherWhereItHelps(const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
+                        std::span<const PackedRgb> palette, std::uint8_t* indices);
+
 // An 8-bit picture: every pixel v of image shows truePalette[v]; afterwards it holds the
 // entry of target that the diffusion picks among those marked allowed (at least one).
 // Only the pixels of the picture's rows diffuse: row fill bytes, and bytes of biSizeImage

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kit/KitWrite.h"
 
 std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
   std::vector<ExportStep> steps;
@@ -13,11 +12,10 @@ std::vector<ExportStep> ExportSteps(const ExportRequest& request) {
   return steps;
 }
 
-std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit) {
+std::vector<KitImageType> ImagesRecolouredBy(const std::array<bool, 3>& exported, const std::vector<std::uint8_t>& kit) {
   std::vector<KitImageType> recoloured;
-  if (!request.OwnPalette) return recoloured;
-  for (int t = 0; t < int(request.Pictures.size()); ++t) {
-    if (!request.Pictures[std::size_t(t)].empty()) continue;
+  for (std::size_t t = 0; t < exported.size(); ++t) {
+    if (exported[t]) continue;
     bool usesRange = false;
     for (const KitSlot& slot : KitSlots(KitImageType(t))) {
       const std::vector<std::uint8_t> pixels = KitSlotBytes(kit, slot);
@@ -26,6 +24,13 @@ std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const
     if (usesRange) recoloured.push_back(KitImageType(t));
   }
   return recoloured;
+}
+
+std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit) {
+  if (!request.OwnPalette) return {};
+  std::array<bool, 3> exported{};
+  for (std::size_t t = 0; t < exported.size(); ++t) exported[t] = !request.Pictures[t].empty();
+  return ImagesRecolouredBy(exported, kit);
 }
 
 std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& recoloured, bool notMade) {
@@ -37,57 +42,4 @@ std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& re
   return "the " + std::string(KitImageNames[std::size_t(own)]) + "'s own colours " +
          (notMade ? "would also change" : "also change") + " how " + images + (one ? " looks: its" : " look: their") +
          " pixels use the kit range";
-}
-
-PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
-                                 const PictureLoader& load) {
-  PreparedSteps prepared;
-  for (const ExportStep& step : ExportSteps(request)) {
-    const std::string& file = request.Pictures[std::size_t(step.Type)];
-    GBitmap image;
-    TBitmap preview;
-    prepared.Subject = file;
-    prepared.Result = Guarded([&] { return load(file, step.Source, image, preview); });
-    if (!prepared.Result) return prepared;
-    KitExportJob job{image, preview, {step.Source, step.Type, request.Choices}, {}, {}, {}, false};
-    KitExportPlan plan;
-    prepared.Result = Guarded([&] { plan = PrepareKitExport(job, kit); });
-    if (!prepared.Result) return prepared;
-    for (KitRange& range : plan.Writes) prepared.Writes.push_back(std::move(range));
-    prepared.Described += (prepared.Described.empty() ? "" : ", ") + DescribePlan(plan);
-  }
-  prepared.Subject.clear();
-  return prepared;
-}
-
-KitExportReport ExportIntoKit(const std::string& name, const KitExportOrder& order, const PictureLoader& load) {
-  KitExportReport report;
-  report.Subject = name;
-  const KitWriteReport written = WriteIntoKit(
-      name, order.Write,
-      [&](const KitFile& kit, std::vector<std::uint8_t>& result, std::vector<KitRange>& writes) {
-        report.Recoloured = ImagesRecolouredBy(order.Request, kit.Bytes);
-        PreparedSteps prepared = PrepareExportSteps(order.Request, result, load);
-        if (!prepared.Result) {
-          report.PictureRefused = true;
-          report.Subject = prepared.Subject;
-          return prepared.Result;
-        }
-        // Colours that stay as they were recolour nothing.
-        const auto palette = [](const std::vector<std::uint8_t>& bytes) {
-          return std::vector<std::uint8_t>(bytes.begin() + KitPaletteOffset,
-                                           bytes.begin() + KitPaletteOffset + KitPaletteBytes);
-        };
-        if (palette(result) == palette(kit.Bytes)) report.Recoloured.clear();
-        report.Described = prepared.Described;
-        writes = std::move(prepared.Writes);
-        return Done();
-      });
-  report.Notice = written.Notice;
-  report.Misplaced = written.Misplaced;
-  report.ChangedBytes = written.ChangedBytes;
-  report.Backup = written.BackupName;
-  report.Result = written.Result;
-  if (written.Misplaced) report.Result = Refused("Not exported: " + written.Result.Reason + ".");
-  return report;
 }

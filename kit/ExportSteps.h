@@ -14,15 +14,25 @@
 #include "image/GBitmap.h"
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
-#include "kit/KitFile.h"
-#include "kit/KitWrite.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 #include "platform/Outcome.h"
+
+// The true colours of a picture that is scaled smoothly (PlanSmoothExport) into art, and
+// whether that was done; nothing for a picture that takes the window's load and steps.
+using ArtLoader = std::function<std::optional<Outcome>(const std::string& file, TrueColourArt& art)>;
 
 struct ExportRequest {
   std::array<std::string, 3> Pictures;     // by KitImageType; empty when not given
   std::optional<KitImageType> OwnPalette;  // exported first with its own colours
   ColourChoices Choices{};                 // the window's colour step unless asked
+  ArtLoader LoadArt;                       // empty: every picture as the window takes it
+};
+
+// A picture scaled smoothly, and how many colours its levels use.
+struct ScaledPicture {
+  std::string Picture;
+  int Colours = 0;
 };
 
 struct ExportStep {
@@ -38,45 +48,11 @@ std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 using PictureLoader =
     std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
 
-struct PreparedSteps {
-  Outcome Result;       // not done: nothing may be written
-  std::string Subject;  // the picture the result is about, when it is about one
-  std::vector<KitRange> Writes;
-  std::string Described;  // "palette and front (3 levels), back (3 levels)"
-};
-
 // With a picture's own colours the kit palette changes, and so does the look of every other
-// image whose pixels use the kit range: those of them that the request does not export, in
-// the kit as the export found it.
+// image whose pixels use the kit range: those of them that the export does not write (by
+// KitImageType), in the kit as the export found it.
+std::vector<KitImageType> ImagesRecolouredBy(const std::array<bool, 3>& exported, const std::vector<std::uint8_t>& kit);
 std::vector<KitImageType> ImagesRecolouredBy(const ExportRequest& request, const std::vector<std::uint8_t>& kit);
 // What a front end says of them: "the front's own colours also change how the back and the
 // sleeve look: their pixels use the kit range" ("would also change" for an export not made).
 std::string RecolouredText(KitImageType own, const std::vector<KitImageType>& recoloured, bool notMade = false);
-
-// Runs every step of the request on kit, the kit's bytes, which end as the steps leave
-// them; stops at the first picture that cannot be loaded or exported.
-PreparedSteps PrepareExportSteps(const ExportRequest& request, std::vector<std::uint8_t>& kit,
-                                 const PictureLoader& load);
-
-// One kit's whole export, as every front end runs it (WriteIntoKit): the kit opened and
-// locked, a stopped export put back first, the directory checked against the fixed layout,
-// the steps, a backup when asked, and the all-or-nothing write, which a kit that would not
-// change (ChangedBytes 0) does without.
-struct KitExportOrder {
-  ExportRequest Request;
-  KitWriteOrder Write;
-};
-
-struct KitExportReport {
-  Outcome Result;         // done, or why not in the user's words
-  std::string Subject;    // the file Result is about: the kit, or a picture of it
-  bool PictureRefused = false;  // a picture could not be used, so the kit was not exported
-  std::optional<KitSlot> Misplaced;  // refused for its directory at this slot; Force exports anyway
-  std::string Notice;           // a stopped export put back first
-  std::string Described;        // what is written ("palette and front (3 levels)")
-  std::int64_t ChangedBytes = 0;  // of the kit as it was
-  std::vector<KitImageType> Recoloured;  // images of the kit an own palette recolours
-  std::string Backup;                    // the backup written (or that a dry run would write)
-};
-
-KitExportReport ExportIntoKit(const std::string& kit, const KitExportOrder& order, const PictureLoader& load);

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileStream.h"
 
 std::span<const KitSlot, KitLevels> KitSlots(KitImageType type) {
   return std::span<const KitSlot, KitLevels>(KitLayout.data() + static_cast<int>(type) * KitLevels,
@@ -31,19 +30,6 @@ bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t 
     if (flip) ReverseBytes(row, width);
   }
   return true;
-}
-
-Outcome WriteKitImage(const std::string& kitFileName, const std::uint8_t* source, std::int32_t offset,
-                      std::int32_t length, std::int32_t width, std::int32_t pad, bool flip) {
-  std::vector<std::uint8_t> rows;
-  if (offset < 0 || !KitImageRows(source, length, width, pad, flip, rows))
-    return Refused("the rows to write do not fit the kit layout");
-  // Update in place: fails rather than creating a missing file.
-  TFileStream file(kitFileName, TFileMode::fmOpenReadWrite);
-  file.Seek(offset, TSeekOrigin::soBeginning);
-  file.Write(rows.data(), static_cast<std::int64_t>(rows.size()));
-  if (!file.Close()) return Failed(file.ErrorText());
-  return Done();
 }
 
 std::optional<KitRange> KitImageRange(const KitImageWrite& write) {
@@ -81,6 +67,14 @@ std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, con
   return pixels;
 }
 
+namespace {
+
+std::string NotFshProblem() {
+  return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
+}
+
+}  // namespace
+
 Outcome CheckKitContent(std::int64_t size, std::string_view head) {
   if (size < KitFileMinSize)
     return Refused("the file is " + std::to_string(size < 0 ? 0 : size) + " bytes long, shorter than a kit file (" +
@@ -88,9 +82,15 @@ Outcome CheckKitContent(std::int64_t size, std::string_view head) {
   if (size > KitFileMaxSize)
     return Refused("the file is " + std::to_string(size) + " bytes long, longer than any kit file (" +
                    std::to_string(KitFileMaxSize) + " bytes at most)");
-  if (head != KitSignature)
-    return Refused("the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"");
+  if (head != KitSignature) return Refused(NotFshProblem());
   return Done();
+}
+
+Outcome CheckFshSignature(const std::vector<std::uint8_t>& bytes) {
+  const bool fsh = bytes.size() >= KitSignature.size() &&
+                   std::equal(KitSignature.begin(), KitSignature.end(), bytes.begin(),
+                              [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+  return fsh ? Done() : Refused(NotFshProblem());
 }
 
 Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit) {

@@ -1,6 +1,7 @@
 #pragma once
-// The fixed layout of a kit file and the one routine that writes into it. A kit file is
-// patched in place at these offsets; nothing else in it is read or moved.
+// The fixed layout of a kit file and the bytes each slot takes. A kit file is patched in
+// place at these offsets, by the export's commit (kit/ExportPlan.h); nothing else in it is
+// read or moved.
 
 #include <array>
 #include <optional>
@@ -77,11 +78,6 @@ struct KitRange {
 bool KitImageRows(const std::uint8_t* source, std::int32_t length, std::int32_t width,
                   std::int32_t pad, bool flip, std::vector<std::uint8_t>& rows);
 
-// Writes the rows of KitImageRows into the kit file from offset on. The source is not
-// changed. Opens an existing file for update only, never creating one. Done when the file
-// was opened and every row handed to the system; otherwise failed with the system's reason.
-Outcome WriteKitImage(const std::string& kitFileName, const std::uint8_t* source, std::int32_t offset,
-                      std::int32_t length, std::int32_t width, std::int32_t pad, bool flip);
 // The range that a call of the writer fills; none for a call outside what the callers keep
 // to, which writes nothing.
 std::optional<KitRange> KitImageRange(const KitImageWrite& write);
@@ -99,5 +95,7 @@ std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, con
 // problem in plain words otherwise.
 Outcome CheckKitContent(std::int64_t size, std::string_view head);
 Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit);
+// The signature check alone: refused for bytes that do not begin with KitSignature.
+Outcome CheckFshSignature(const std::vector<std::uint8_t>& bytes);
 // How the checks word a kit file that the system would not read, for reason.
 std::string KitReadProblem(const std::string& reason);

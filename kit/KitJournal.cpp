@@ -92,12 +92,17 @@ std::string FindKitJournal(const std::string& kitName, const FileIdentity& kit) 
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
     const std::string name = FileSystemName(entry.path());
     if (!name.ends_with(KitJournalSuffix) || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-    std::vector<std::uint8_t> bytes;
-    KitJournal journal;
     TFileStream file(name, TFileMode::fmOpenReadNoLink);
     if (!file.Ok() || file.Size() > MaxJournalBytes) continue;
-    bytes.resize(std::size_t(file.Size()));
+    // The file it names comes first; only a journal that names this one is read whole.
+    std::vector<std::uint8_t> bytes(HeaderBytes);
     bytes.resize(std::size_t(file.Read(bytes.data(), std::int64_t(bytes.size()))));
+    if (bytes.size() < HeaderBytes || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0 ||
+        !(FileIdentity{Little64(bytes, sizeof Magic + 1), Little64(bytes, sizeof Magic + 9)} == kit))
+      continue;
+    bytes.resize(std::size_t(file.Size()));
+    bytes.resize(HeaderBytes + std::size_t(file.Read(bytes.data() + HeaderBytes, file.Size() - std::int64_t(HeaderBytes))));
+    KitJournal journal;
     if (file.Ok() && DecodeKitJournal(bytes, journal) && journal.File == kit) return name;
   }
   return own;

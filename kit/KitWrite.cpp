@@ -14,6 +14,7 @@ KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order,
     report.Result = {opened.Kind, KitRefusalText(name, opened.Reason)};
     return report;
   }
+  report.Opened = true;
   if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !order.Force) {
     report.Misplaced = misplaced;
     report.Result = Refused(MisplacedText(*misplaced));

@@ -25,6 +25,7 @@ struct KitWriteOrder {
 
 struct KitWriteReport {
   Outcome Result;                    // done, or why not in the user's words
+  bool Opened = false;               // the kit passed the checks of its opening
   std::optional<KitSlot> Misplaced;  // refused for its directory at this slot
   std::string Notice;                // a stopped write put back first
   std::int64_t ChangedBytes = 0;     // of the kit as it was

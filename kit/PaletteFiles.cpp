@@ -1,5 +1,6 @@
 #include "kit/PaletteFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -13,15 +14,31 @@ constexpr std::string_view GimpHeader = "GIMP Palette";
 constexpr std::string_view JascHeader = "JASC-PAL";
 constexpr std::string_view JascVersion = "0100";
 
-// The lines of text, without their ends (LF or CR LF).
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
+// The lines of text one after another, without their ends (LF or CR LF), none copied
+// before it is asked for.
+class LineReader {
+public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool Next(std::string& line) {
+    if (at_ >= text_.size()) return false;
+    const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+    line.assign(text_.substr(at_, end - at_));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    at_ = end + 1;
+    ++number_;
+    return true;
   }
-  return lines;
+  std::size_t Number() const { return number_; }
+
+private:
+  std::string_view text_;
+  std::size_t at_ = 0, number_ = 0;
+};
+
+Outcome TooManyColours() {
+  return Refused("it holds more than " + std::to_string(PaletteEntries) + " colours; a kit palette takes " +
+                 std::to_string(PaletteEntries) + " (entries " + std::to_string(KitRangeStart) + " to " +
+                 std::to_string(PaletteEntries - 1) + " are used) or the kit range's " + std::to_string(KitRangeEntries));
 }
 
 // "r g b" at the start of line, each 0 to 255; anything may follow (GIMP's name).
@@ -67,26 +84,30 @@ std::string JascPaletteText(const std::string&, const RGBQUAD (&palette)[Palette
 
 Outcome ReadPaletteText(const std::string& text, std::vector<RGBQUAD>& colours) {
   colours.clear();
-  const std::vector<std::string> lines = Lines(text);
-  if (!lines.empty() && lines[0].starts_with(GimpHeader)) {
+  LineReader lines(text);
+  std::string first, line;
+  lines.Next(first);
+  if (first.starts_with(GimpHeader)) {
     // Name:, Columns: and # lines are no colours; every other line that is not empty is one.
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
+    while (lines.Next(line)) {
       if (line.empty() || line[0] == '#' || line.starts_with("Name:") || line.starts_with("Columns:")) continue;
       RGBQUAD colour;
-      if (!ReadColour(line, colour)) return NoColour(i + 1);
+      if (!ReadColour(line, colour)) return NoColour(lines.Number());
+      if (colours.size() == std::size_t(PaletteEntries)) return TooManyColours();
       colours.push_back(colour);
     }
     return Done();
   }
-  if (lines.size() >= 3 && lines[0] == JascHeader && lines[1] == JascVersion) {
+  std::string version, counted;
+  if (first == JascHeader && lines.Next(version) && version == JascVersion && lines.Next(counted)) {
     std::size_t count = 0;
-    std::istringstream in(lines[2]);
-    if (!(in >> count) || count > lines.size() - 3)
-      return Refused("line 3 does not give the number of colours that follow");
+    std::istringstream in(counted);
+    if (!(in >> count)) return Refused("line 3 does not give the number of colours that follow");
+    if (count > std::size_t(PaletteEntries)) return TooManyColours();
     for (std::size_t i = 0; i < count; ++i) {
       RGBQUAD colour;
-      if (!ReadColour(lines[3 + i], colour)) return NoColour(4 + i);
+      if (!lines.Next(line)) return Refused("line 3 does not give the number of colours that follow");
+      if (!ReadColour(line, colour)) return NoColour(lines.Number());
       colours.push_back(colour);
     }
     return Done();

@@ -14,8 +14,13 @@
 std::string GimpPaletteText(const std::string& kitName, const RGBQUAD (&palette)[PaletteEntries]);
 std::string JascPaletteText(const std::string& kitName, const RGBQUAD (&palette)[PaletteEntries]);
 
+// A palette file of 256 colours, with a name on every line, is some kilobytes: one longer
+// than this is refused before it is read.
+inline constexpr std::int64_t MaxPaletteFileBytes = std::int64_t(1) << 20;
+
 // The colours of a GIMP or JASC palette file, in order (the fourth byte 0); refused, saying
-// where, for text that is neither or that holds a line that is no colour.
+// where, for text that is neither, that holds a line that is no colour, or more colours
+// than a palette has (counted as they are read, before the rest is looked at).
 Outcome ReadPaletteText(const std::string& text, std::vector<RGBQUAD>& colours);
 
 // The kit range's colours from a palette of 256 colours (its entries 192 to 255) or of 64

@@ -26,4 +26,10 @@ file(SIZE "${changelog}" size)
 if(NOT status EQUAL 0 OR size EQUAL 0)
   message(FATAL_ERROR "cannot make the Debian changelog from ${CPACK_VELMORA_CHANGELOG}")
 endif()
+# The package's version is the newest of the changelog: a release without its section is
+# refused rather than described by an older one.
+file(STRINGS "${changelog}" newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^${CPACK_PACKAGE_NAME} \\(${CPACK_PACKAGE_VERSION}\\) ")
+  message(FATAL_ERROR "${CPACK_VELMORA_CHANGELOG} has no section for ${CPACK_PACKAGE_VERSION} as its newest version")
+endif()
 compress("${changelog}")

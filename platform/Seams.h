@@ -14,6 +14,7 @@ inline constexpr unsigned MB_OKCANCEL = 0x01;
 inline constexpr unsigned MB_ICONSTOP = 0x10;
 inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;  // the second button answers Enter
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 

@@ -15,6 +15,8 @@ namespace {
 
 const QString KitPalette = "kit";
 const QString ReduceQuantise = "quantise";
+const QString ScaleSmooth = "smooth";
+const QString ScaleNearest = "nearest";
 
 int RunExport(const Command& command, const QCommandLineParser& parser, Console& console) {
   ExportOptions request;
@@ -39,6 +41,10 @@ int RunExport(const Command& command, const QCommandLineParser& parser, Console&
   if (*reduction == ReduceQuantise) request.Steps.Choices.Reduction = OwnReduction::Quantise;
   request.Steps.Choices.Dither = parser.isSet("dither");
   request.Convert = parser.isSet("convert");
+  const auto scale = Choice(parser, command, "scale", console);
+  if (!scale) return ExitUsage;
+  if (*scale == ScaleSmooth) request.Scale = Scaling::Smooth;
+  if (*scale == ScaleNearest) request.Scale = Scaling::Nearest;
   const auto write = KitWriteOrderOf(parser, command, console);
   if (!write) return ExitUsage;
   request.Write = *write;
@@ -56,7 +62,7 @@ const Command& ExportCommand() {
   static const Command command = {
       "export",
       "[--front PICTURE] [--back PICTURE] [--sleeve PICTURE] [--palette kit|front|back|sleeve] [--convert] "
-      "[--reduce merge|quantise] [--dither] [--dry-run] [--force] [--backup[=simple|numbered]] [--watch] KIT...",
+      "[--reduce merge|quantise] [--dither] [--scale smooth|nearest] [--dry-run] [--force] [--backup[=simple|numbered]] [--watch] KIT...",
       "put pictures into kit files, as the window does",
       "Does for each KIT what the window does for the same pictures and choices, byte for byte. --palette kit "
       "(the default) matches every picture to the kit's own colours (\"Existing FSH Palette\"). --palette front "
@@ -64,6 +70,13 @@ const Command& ExportCommand() {
       "palette), then the others matched to the kit's colours as they stand after it. --reduce quantise brings a "
       "picture of more than 63 colours down with the quantiser instead of merging near colours, and --dither "
       "diffuses its colours over the ones it gets.\n\n"
+      "--scale smooth (the default for a picture --convert converts) makes each of the three sizes of the image "
+      "from the picture's true colours with a Lanczos filter, as image editors shrink art, so that thin stripes "
+      "and small text keep their weight; then one set of at most 63 colours is chosen for the three together "
+      "(with --palette of that picture) or the kit's colours taken, and each size gets them, dithered at its own "
+      "size with --dither. --scale nearest makes the picture 8-bit first and drops or repeats its pixels, as the "
+      "window does; it is the default for an 8-bit BMP, which --scale smooth then takes by its true colours and "
+      "gives new colours.\n\n"
       "Each kit ends either completely written or as it was; a refused kit is left as it was and the others are "
       "still exported. A kit that already holds what the export would write is not written. A PICTURE must be "
       "an 8-bit uncompressed BMP unless --convert is given.\n\n"
@@ -79,6 +92,8 @@ const Command& ExportCommand() {
        {nullptr, "reduce", "HOW", "how own colours come down to 63: merge (the default) or quantise", ValueKind::Word,
         {"merge", "quantise"}},
        {nullptr, "dither", nullptr, "diffuse each picture's colours over the colours it gets"},
+       {nullptr, "scale", "HOW", "how pictures shrink to the kit's sizes: smooth (the default with --convert) or "
+        "nearest (the window's)", ValueKind::Word, {"smooth", "nearest"}},
        {nullptr, "dry-run", nullptr, "say what would be written, and write nothing"},
        {nullptr, "force", nullptr, "export into a kit whose directory disagrees with the fixed layout"},
        BackupOption(),

@@ -14,6 +14,7 @@
 #include "kit/FshDirectory.h"
 #include "kit/KitFile.h"
 #include "kit/KitReport.h"
+#include "kit/KitWrite.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"
@@ -229,6 +230,12 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
       return false;
     }
     const Outcome usable = name == "-" ? CheckKitBytes(kit.Bytes) : CheckKitFile(file);
+    // A file that is no FSH file holds no directory to list: what it would show is made up.
+    if (const Outcome fsh = CheckFshSignature(kit.Bytes); !fsh) {
+      Fail(console, file, KitRefusalText(file, fsh.Reason));
+      if (json) reports.append(ToJson(name, nullptr, {}, {false, false, usable ? fsh.Reason : usable.Reason, {}}));
+      return false;
+    }
     const KitReport report =
         InspectKit(kit.Bytes, usable ? std::string() : usable.Reason,
                    kit.Packed ? std::optional<KitCompression>({*kit.Packed, std::int64_t(kit.Stored.size())})

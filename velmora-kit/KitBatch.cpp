@@ -12,7 +12,8 @@
 #include "image/ConvertToEightBit.h"
 #include "image/PictureDecode.h"
 #include "image/GBitmap.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
+#include "kit/SmoothExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
 #include "platform/Graphics.h"
@@ -125,29 +126,87 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
   return loaded;
 }
 
+// Whether the picture is scaled smoothly from its true colours rather than as the window
+// scales it.
+bool ScalesSmoothly(const ExportOptions& request, const std::string& file) {
+  const bool eightBit = IsEightBitUncompressedBmpFile(file);
+  if (request.Scale == Scaling::Nearest) return false;
+  if (request.Scale == Scaling::Smooth) return request.Convert || eightBit;
+  return request.Convert && !eightBit;
+}
+
+// The true colours of a picture the export scales smoothly, decoded as the conversion
+// decodes it; nothing for one it does not.
+std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& file, TrueColourArt& art,
+                               Console& console) {
+  if (!ScalesSmoothly(request, file)) return std::nullopt;
+  std::vector<std::uint8_t> picture;
+  if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
+    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    return Refused({});
+  }
+  std::string why;
+  DecodedPicture decoded;
+  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  if (engine == PictureDecoded::Refused) {
+    Fail(console, file, why);
+    return Refused({});
+  }
+  if (engine == PictureDecoded::Decoded) {
+    std::vector<std::uint8_t>().swap(picture);
+    art = ArtOfDecoded(std::move(decoded));
+  } else {
+    const GuiServices* gui = Gui(why);
+    if (!gui) {
+      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      return Refused({});
+    }
+    if (!gui->DecodeTrueColour(picture, file, art, why)) {
+      Fail(console, file, why);
+      return Refused({});
+    }
+  }
+  Note(console, file, "loaded, " + std::to_string(art.Width) + " x " + std::to_string(art.Height) +
+                          ", scaled smoothly to each level");
+  return Done();
+}
+
 bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
-  const KitExportOrder order{request.Steps, OrderFor(name, request.Write, console)};
+  const KitWriteOrder order = OrderFor(name, request.Write, console);
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
-  const KitExportReport report =
-      ExportIntoKit(name, order, [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
-        const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                    request.Steps.Choices.Dither, told, image, preview, console);
-        pictureSaid = pictureSaid || !loaded;
-        return loaded;
-      });
-  if (report.PictureRefused) {
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+    const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                request.Steps.Choices.Dither, told, image, preview, console);
+    pictureSaid = pictureSaid || !loaded;
+    return loaded;
+  };
+  ExportRequest steps = request.Steps;
+  steps.LoadArt = [&](const std::string& file, TrueColourArt& art) {
+    std::optional<Outcome> loaded = LoadArt(request, file, art, console);
+    pictureSaid = pictureSaid || (loaded && !*loaded);
+    return loaded;
+  };
+  const ExportReport report =
+      CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, steps, load); });
+  const ExportPlan& plan = report.Plan;
+  for (const ScaledPicture& scaled : plan.Scaled)
+    if (told.insert(scaled.Picture).second)
+      Say(console, scaled.Picture + ": converted to 8-bit, " + std::to_string(scaled.Colours) +
+                       (scaled.Colours == 1 ? " colour" : " colours"));
+  if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
-  const KitWriteReport written{report.Result, report.Misplaced, report.Notice, report.ChangedBytes, report.Backup};
-  if (!SayKitWrite(name, written, report.Described, order.Write.DryRun, {"Not exported", "export"}, console)) return false;
+  const KitWriteReport written{report.Result, report.Opened, report.Misplaced, report.Notice, plan.ChangedBytes,
+                               report.BackupName};
+  if (!SayKitWrite(name, written, plan.Described, order.DryRun, {"Not exported", "export"}, console)) return false;
   // The other images keep their pixels, which now show other colours.
-  if (!report.Recoloured.empty())
-    Tell(console, name + ": " + RecolouredText(*request.Steps.OwnPalette, report.Recoloured, order.Write.DryRun));
+  if (!plan.Recoloured.empty())
+    Tell(console, name + ": " + RecolouredText(*plan.OwnPalette, plan.Recoloured, order.DryRun));
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 #include "kit/ExportSteps.h"
@@ -15,6 +16,9 @@ namespace kitcli {
 struct ExportOptions {
   ExportRequest Steps;  // the pictures (their names' bytes), and whose colours the kit takes
   bool Convert = false;
+  // --scale; none for the default: smooth for the pictures --convert converts, the window's
+  // for 8-bit BMP pictures.
+  std::optional<Scaling> Scale;
   KitWriteOrder Write;  // --dry-run, --force, --backup
 };
 

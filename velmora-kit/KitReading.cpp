@@ -9,6 +9,7 @@
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
 #include "velmora-kit/FileNames.h"
+#include "velmora-kit/KitWriting.h"
 #include "velmora-kit/StopSignals.h"
 
 namespace kitcli {
@@ -66,7 +67,7 @@ Outcome OpenKitToLookAt(const QString& name, KitFile& kit, Console& console) {
     Fail(console, file, "Cannot read " + file + ": " + read.Reason + ".");
     return read;
   }
-  const Outcome opened = OpenKit(file, KitAccess::Look, kit);
+  const Outcome opened = OpenKit(file, KitAccess::Look, kit, TellingWait(file, console));
   if (!kit.Notice.empty()) Tell(console, kit.Notice);
   if (opened) {
     Note(console, file, "read " + std::to_string(kit.Bytes.size()) + " bytes");

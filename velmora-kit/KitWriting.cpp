@@ -31,11 +31,15 @@ KitWriteOrder Writing(KitWriteOrder order, KitWriter writer) {
   return order;
 }
 
+KitLockWait TellingWait(const std::string& kit, Console& console) {
+  return {KitLockWaitMilliseconds, [kit, &console](const std::string& holder) {
+            Tell(console, kit + ": waiting for " + (holder.empty() ? std::string("another program") : holder) +
+                              " to finish with it");
+          }};
+}
+
 KitWriteOrder OrderFor(const std::string& kit, KitWriteOrder order, Console& console) {
-  order.Wait = {KitLockWaitMilliseconds, [kit, &console](const std::string& holder) {
-                  Tell(console, kit + ": waiting for " + (holder.empty() ? std::string("another program") : holder) +
-                                    " to finish with it");
-                }};
+  order.Wait = TellingWait(kit, console);
   return order;
 }
 

@@ -24,6 +24,10 @@ std::optional<KitWriteOrder> KitWriteOrderOf(const QCommandLineParser& parser, c
 // The order for the command writer (a notice after a stop names it).
 KitWriteOrder Writing(KitWriteOrder order, KitWriter writer);
 
+// The wait for a kit another program holds, telling on standard error, once, whom it waits
+// for; readers and writers alike.
+KitLockWait TellingWait(const std::string& kit, Console& console);
+
 // The order for one kit, telling on standard error when it waits for another program.
 KitWriteOrder OrderFor(const std::string& kit, KitWriteOrder order, Console& console);
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,14 +67,34 @@ std::optional<std::vector<EntryColour>> Entries(const QCommandLineParser& parser
 // The kit range's colours from a GIMP or JASC palette or the colour table of a picture;
 // false after saying why not.
 bool RangeOf(const std::string& file, std::vector<RGBQUAD>& range, Console& console) {
-  std::vector<std::uint8_t> bytes;
-  if (const Outcome read = ReadWholeFile(file, bytes, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot read " + file + ": " + read.Reason + ".");
+  // What the file is, from its first bytes: a palette file is read whole only when it is no
+  // longer than one can be.
+  std::string head(std::max(std::strlen(GimpHeader), std::strlen(JascHeader)), '\0');
+  std::int64_t size = 0;
+  {
+    TFileStream stream(file, TFileMode::fmOpenRead);
+    head.resize(std::size_t(stream.Read(head.data(), std::int64_t(head.size()))));
+    size = stream.Size();
+    if (!stream.Ok()) {
+      Fail(console, file, "Cannot read " + file + ": " + stream.ErrorText() + ".");
+      return false;
+    }
+  }
+  const bool paletteFile = head.starts_with(GimpHeader) || head.starts_with(JascHeader);
+  if (paletteFile && size > MaxPaletteFileBytes) {
+    Fail(console, file, "Cannot use " + file + ": it is " + std::to_string(size) +
+                            " bytes long, longer than any palette file of " + std::to_string(PaletteEntries) +
+                            " colours (at most " + std::to_string(MaxPaletteFileBytes) + " bytes).");
     return false;
   }
-  const std::string text(bytes.begin(), bytes.end());
   std::vector<RGBQUAD> colours;
-  if (text.starts_with(GimpHeader) || text.starts_with(JascHeader)) {
+  if (paletteFile) {
+    std::vector<std::uint8_t> bytes;
+    if (const Outcome read = ReadWholeFile(file, bytes, MaxPaletteFileBytes); !read) {
+      Fail(console, file, "Cannot read " + file + ": " + read.Reason + ".");
+      return false;
+    }
+    const std::string text(bytes.begin(), bytes.end());
     if (const Outcome palette = ReadPaletteText(text, colours); !palette) {
       Fail(console, file, palette.Reason);
       return false;

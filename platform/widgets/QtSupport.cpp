@@ -43,6 +43,7 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, unsign
   QMessageBox box(icon, ToQString(caption), ToQString(text),
                   okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
+  if (okCancel && (flags & MB_DEFBUTTON2)) box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
@@ -156,7 +158,14 @@ TEST_F(ExportGuard, AKitAnotherProgramHoldsIsRefusedWithItsName) {
   const auto before = testsupport::ReadBytes(kit);
   TFileStream holder(kit.string(), TFileMode::fmOpenReadWrite);
   ASSERT_EQ(holder.TryLock(TFileLock::Exclusive), TLockResult::Locked);
-  Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  std::vector<std::string> whileWaiting;
+  {
+    DispatchHook hook([&] { whileWaiting.push_back(form->StatusBar1->SimpleText()); });
+    Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  }
+  // The bar says whom the window waits for, once, before it waits.
+  EXPECT_EQ(whileWaiting,
+            std::vector<std::string>{"Waiting for this program, process " + std::to_string(getpid()) + " to finish with kit.fsh"});
   ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
   EXPECT_EQ(boxes.shown[0].text, KitProblemPrefix + kit.string() + KitProblemMiddle + "another program (this program, process " +
                                      std::to_string(getpid()) + ") is using the file; try again when it has finished.");
@@ -164,6 +173,69 @@ TEST_F(ExportGuard, AKitAnotherProgramHoldsIsRefusedWithItsName) {
   EXPECT_EQ(testsupport::ReadBytes(kit), before);
   EXPECT_EQ(FilesIn(dir.Path()).count(dir / "kit.fsh.velmora-journal"), 0u);
   EXPECT_FALSE(form->Busy);
+}
+
+// An FSH file whose directory does not put the kit's images where the fixed layout expects
+// them (a game's texture that is no kit) is written only when the user says so: the box
+// asks, with "do not write" as its default.
+TEST_F(ExportGuard, AFileWhoseDirectoryDisagreesIsWrittenOnlyWhenTheUserSaysSo) {
+  // One 256 x 256 texture after a directory of one entry, as a stadium's FSH file holds it.
+  std::vector<std::uint8_t> stadium(16 + 8 + 16 + 256 * 256 + 1024, 0);
+  const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) stadium[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+  };
+  std::memcpy(stadium.data(), "SHPI", 4);
+  put(4, std::uint32_t(stadium.size()), 4);
+  put(8, 1, 4);
+  std::memcpy(stadium.data() + 12, "GIMX", 4);
+  std::memcpy(stadium.data() + 16, "tex0", 4);
+  put(20, 24, 4);
+  put(24, 0x7B, 1);
+  put(28, 256, 2);
+  put(30, 256, 2);
+  Load(testsupport::Fixture(Pal8));
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "written anyway" : "not written");
+    const auto kit = dir / (answer == IDOK ? "stadium-written.fsh" : "stadium.fsh");
+    testsupport::WriteBytes(kit, stadium);
+    boxes.shown.clear();
+    boxes.answer = answer;
+    Export(kit, PaletteSource::ExistingFshPalette, static_cast<int>(KitImageType::Sleeve));
+    ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+    EXPECT_EQ(boxes.shown[0].text, kit.string() +
+                                       ": the file's directory does not put front-100x100 where the fixed layout "
+                                       "expects it. It may not be a kit file. Write into it all the same?");
+    EXPECT_EQ(boxes.shown[0].caption, ProgramTitle);
+    EXPECT_EQ(boxes.shown[0].flags, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+    const auto after = testsupport::ReadBytes(kit);
+    if (answer == IDOK) {
+      EXPECT_NE(after, stadium);
+      EXPECT_EQ(form->StatusBar1->SimpleText(), "Wrote the sleeve (3 levels) into stadium-written.fsh");
+    } else {
+      EXPECT_EQ(after, stadium);
+      EXPECT_EQ(form->StatusBar1->SimpleText(), "Nothing written: cannot use stadium.fsh as a kit file");
+    }
+    EXPECT_FALSE(form->Busy);
+  }
+}
+
+// After an export in the picture's own colours the window says which of the kit's other
+// images the new palette recolours; one in the kit's colours recolours nothing.
+TEST_F(ExportGuard, ItSaysWhichImagesAnOwnPaletteRecolours) {
+  Load(testsupport::Fixture(Pal8));
+  const auto kit = KitCopy();
+  Export(kit, PaletteSource::ExistingFshPalette, static_cast<int>(KitImageType::Back));
+  EXPECT_TRUE(recolourNotes.empty());
+  Load(testsupport::Fixture(Pal8));
+  Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  EXPECT_TRUE(boxes.shown.empty()) << ShownMessages();
+  EXPECT_EQ(recolourNotes, std::vector<std::string>{kit.string() +
+                                                     ": the front's own colours also change how the back and the "
+                                                     "sleeve look: their pixels use the kit range."});
+  // The same palette again changes no colour, and so recolours nothing.
+  recolourNotes.clear();
+  Export(kit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  EXPECT_TRUE(recolourNotes.empty());
 }
 
 // The kit file goes away while the reduction runs: the writes find nothing to open, create

@@ -110,7 +110,15 @@ void WindowTest::Export(const std::filesystem::path& kit, PaletteSource source, 
   form->RadioGroup1->SetItemIndex(static_cast<int>(source));
   form->ComboBox1->SetItemIndex(imageType);
   dialogs.Choose(kit);
+  const std::size_t before = boxes.shown.size();
   form->BitBtn3->click();
+  const auto note = [](const testsupport::ShownMessage& shown) {
+    return shown.flags == (MB_OK | MB_ICONINFORMATION) && shown.text.find(" own colours also change how ") != std::string::npos;
+  };
+  const auto from = boxes.shown.begin() + std::ptrdiff_t(before);
+  for (auto it = from; it != boxes.shown.end(); ++it)
+    if (note(*it)) recolourNotes.push_back(it->text);
+  boxes.shown.erase(std::remove_if(from, boxes.shown.end(), note), boxes.shown.end());
 }
 
 std::filesystem::path WindowTest::KitCopy(const std::string& name) const { return dir.Copy(SampleKit, name); }

@@ -101,7 +101,8 @@ protected:
   // Answers the open dialog with file and clicks "&Load Picture".
   void Load(const std::filesystem::path& file);
   // Selects the palette source and the image type (-1 for none), answers the save dialog
-  // with kit and clicks "To &FSH".
+  // with kit and clicks "To &FSH". The note that an own palette recolours the kit's other
+  // images goes to recolourNotes rather than staying among the boxes shown.
   void Export(const std::filesystem::path& kit, PaletteSource source, int imageType);
   // A fresh copy of the sample kit in the test's folder.
   std::filesystem::path KitCopy(const std::string& name = "kit.fsh") const;
@@ -110,6 +111,7 @@ protected:
 
   testsupport::TempDir dir;
   testsupport::MessageBoxRecorder boxes;
+  std::vector<std::string> recolourNotes;
   DialogAnswers dialogs;
   std::unique_ptr<TForm1> form;
 };

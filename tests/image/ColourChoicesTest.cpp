@@ -340,3 +340,27 @@ TEST(Dithering, MatchesAGradientToSixtyFourColoursBetterOnAverage) {
 }
 
 }  // namespace
+
+// A picture of at most 63 distinct colours keeps them all: dithering has no error to spread,
+// and leaves the very bytes of the plain step.
+TEST(Dithering, APictureWhoseColoursStayIsLeftAsThePlainStepLeavesIt) {
+  for (const int colours : {1, 40, 63}) {
+    SCOPED_TRACE(colours);
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < colours; ++i) table.push_back(Rgb(std::uint8_t(4 * i), std::uint8_t(250 - 3 * i), std::uint8_t(i * 37 % 256)));
+    constexpr int Width = 21, Height = 9;
+    constexpr std::uint32_t RowBytesHere = Width + RowFill(Width);
+    std::vector<std::uint8_t> pixels(RowBytesHere * Height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 % std::size_t(colours));
+    GBitmap original, plain, dithered;
+    MakePicture(original, table, pixels);
+    original.InfoHeader.biWidth = Width;
+    original.InfoHeader.biHeight = Height;
+    CopyPicture(original, plain);
+    CopyPicture(original, dithered);
+    OwnPaletteColourStep(plain, ColourChoices{});
+    OwnPaletteColourStep(dithered, Dithered);
+    EXPECT_EQ(PixelsOf(dithered), PixelsOf(plain));
+    EXPECT_EQ(std::memcmp(dithered.Palette, plain.Palette, PaletteBytes), 0);
+  }
+}

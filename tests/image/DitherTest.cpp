@@ -1,11 +1,13 @@
 // Floyd-Steinberg error diffusion, serpentine, on true-colour pixels and on an 8-bit picture
 // in BMP row order: the error spread as it should be, only allowed entries taken, and row
-// fill renumbered as the plain step would leave it.
+// fill renumbered as the plain step would leave it; and the diffusion that dithers only
+// where it helps.
 
 #include "image/Dither.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -71,6 +73,74 @@ TEST(DitherRgbPixels, OnePixelAndOneColumn) {
   std::vector<std::uint8_t> column(8);
   DitherRgbPixels(Grey(8, 128).data(), 1, 8, BlackAndWhite, column.data());
   EXPECT_EQ(column, (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 0, 1, 0}));
+}
+
+// Dithering only where it helps: flat areas the palette renders stay one colour, areas it
+// cannot render are mixed from the colours around them, and no colour of another hue is
+// scattered in.
+TEST(DitherWhereItHelps, OnlyWhereThePaletteCannotRenderTheArea) {
+  const std::vector<PackedRgb> greys = {0x000000, 0x3C3C3C, 0x787878, 0xB4B4B4, 0xF0F0F0};
+  constexpr int Side = 40;
+  struct Case {
+    int level;
+    std::vector<std::uint8_t> allowed;
+    double mean;  // of the colours taken
+  };
+  const Case cases[] = {
+      {120, {2}, 120},     // a palette colour
+      {122, {2}, 120},     // close enough to it: no error spread over the area
+      {150, {2, 3}, 150},  // between two: mixed to the grey wanted
+      {250, {4}, 240},     // beyond the palette: its end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::vector<std::uint8_t> indices(Side * Side);
+    DitherWhereItHelps(Grey(Side * Side, c.level).data(), Side, Side, greys, indices.data());
+    double sum = 0;
+    for (const std::uint8_t v : indices) {
+      ASSERT_NE(std::find(c.allowed.begin(), c.allowed.end(), v), c.allowed.end()) << int(v);
+      sum += RedOf(greys[v]);
+    }
+    EXPECT_NEAR(sum / (Side * Side), c.mean, 2.0);
+  }
+  // Plain diffusion spreads even the small error of 122 over the area.
+  std::vector<std::uint8_t> plain(Side * Side);
+  DitherRgbPixels(Grey(Side * Side, 122).data(), Side, Side, greys, plain.data());
+  EXPECT_NE(std::count(plain.begin(), plain.end(), 2), Side * Side);
+}
+
+TEST(DitherWhereItHelps, NoSpeckOfAnotherHue) {
+  // A yellowish green between two greens, an orange further off: the red the greens lack
+  // piles up in plain diffusion until the orange is nearest.
+  const std::vector<PackedRgb> palette = {0x006400, 0x00DC00, 0xE6A000};
+  constexpr int Side = 40;
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < Side * Side; ++i) rgb.insert(rgb.end(), {50, 160, 0});
+  std::vector<std::uint8_t> plain(Side * Side), helped(Side * Side);
+  DitherRgbPixels(rgb.data(), Side, Side, palette, plain.data());
+  DitherWhereItHelps(rgb.data(), Side, Side, palette, helped.data());
+  EXPECT_GT(std::count(plain.begin(), plain.end(), 2), 0);
+  EXPECT_EQ(std::count(helped.begin(), helped.end(), 2), 0);
+  EXPECT_GT(std::count(helped.begin(), helped.end(), 0), 0);
+  EXPECT_GT(std::count(helped.begin(), helped.end(), 1), 0);
+}
+
+TEST(DitherWhereItHelps, NoErrorCrossesASharpEdge) {
+  // Left half a grey the palette cannot render, right half black and white stripes: the
+  // stripes keep their colours exactly, whatever error reaches them.
+  const std::vector<PackedRgb> palette = {0x000000, 0x808080, 0xFFFFFF};
+  constexpr int Width = 32, Height = 16;
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) {
+      const std::uint8_t v = x < Width / 2 ? 100 : (x % 2 ? 255 : 0);
+      rgb.insert(rgb.end(), {v, v, v});
+    }
+  std::vector<std::uint8_t> indices(Width * Height);
+  DitherWhereItHelps(rgb.data(), Width, Height, palette, indices.data());
+  for (int y = 0; y < Height; ++y)
+    for (int x = Width / 2; x < Width; ++x)
+      EXPECT_EQ(indices[std::size_t(y * Width + x)], x % 2 ? 2 : 0) << x << ", " << y;
 }
 
 // An 8-bit picture of width 3 (one byte of row fill), bottom row first: a grey of 128 in its

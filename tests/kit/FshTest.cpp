@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <optional>
 
 #include "tests/support/TestSupport.h"
 
@@ -78,19 +79,25 @@ TEST(KitLayout, MatchesTheSampleKit) {
     }
 }
 
-TEST(WriteKitImage, PaletteCallWritesTheBytesUnchanged) {
-  TempDir dir;
-  const auto kit = dir.Copy(SampleKit);
-  const auto before = ReadBytes(kit);
+// The sample kit's bytes with one call of the writer put into them.
+std::vector<std::uint8_t> WrittenInto(const KitImageWrite& write) {
+  std::vector<std::uint8_t> kit = ReadBytes(Fixture(SampleKit));
+  const std::optional<KitRange> range = KitImageRange(write);
+  EXPECT_TRUE(range);
+  if (range) ApplyKitRange(kit, *range);
+  return kit;
+}
+
+TEST(KitImageRange, PaletteCallWritesTheBytesUnchanged) {
+  const auto before = ReadBytes(Fixture(SampleKit));
   std::vector<std::uint8_t> palette(KitPaletteBytes);
   std::iota(palette.begin(), palette.end(), 3);
-  ASSERT_TRUE(WriteKitImage(kit.string(), palette.data(), KitPaletteOffset, KitPaletteBytes, 4, 0, false));
-  const auto after = ReadBytes(kit);
+  const auto after = WrittenInto({palette, KitPaletteOffset, 4, 0, false});
   EXPECT_TRUE(std::equal(palette.begin(), palette.end(), after.begin() + KitPaletteOffset));
   ExpectOnlyRangeChanged(before, after, KitPaletteOffset, KitPaletteBytes);
 }
 
-TEST(WriteKitImage, FlipTurnsBottomUpRowsIntoTopDownRowsWithoutFill) {
+TEST(KitImageRange, FlipTurnsBottomUpRowsIntoTopDownRowsWithoutFill) {
   struct Case {
     int width, height, fill;
     std::int32_t offset;
@@ -99,42 +106,22 @@ TEST(WriteKitImage, FlipTurnsBottomUpRowsIntoTopDownRowsWithoutFill) {
       {50, 50, 2, 18760},
       {64, 48, 0, 15672},
   };
+  const auto before = ReadBytes(Fixture(SampleKit));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    TempDir dir;
-    const auto kit = dir.Copy(SampleKit);
-    const auto before = ReadBytes(kit);
-    const auto source = BottomUpRows(c.width, c.height, c.fill);
-    const auto original = source;
-    ASSERT_TRUE(WriteKitImage(kit.string(), source.data(), c.offset,
-                              static_cast<std::int32_t>(source.size()), c.width, c.fill, true));
-    EXPECT_EQ(source, original);
-    const auto after = ReadBytes(kit);
+    const auto after = WrittenInto({BottomUpRows(c.width, c.height, c.fill), c.offset, c.width, c.fill, true});
     for (int i = 0; i < c.width * c.height; ++i)
       ASSERT_EQ(after[c.offset + i], static_cast<std::uint8_t>(i)) << "slot byte " << i;
     ExpectOnlyRangeChanged(before, after, c.offset, c.width * c.height);
   }
 }
 
-TEST(WriteKitImage, NeverCreatesAFile) {
-  TempDir dir;
-  const auto missing = dir / "none.fsh";
-  const std::vector<std::uint8_t> bytes(16, 1);
-  EXPECT_FALSE(WriteKitImage(missing.string(), bytes.data(), 0, 16, 4, 0, false));
-  EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST(WriteKitImage, RefusesCallsOutsideItsConditionsWithoutWriting) {
-  TempDir dir;
-  const auto kit = dir.Copy(SampleKit);
-  const auto before = ReadBytes(kit);
+TEST(KitImageRange, NoneForCallsOutsideItsConditions) {
   const std::vector<std::uint8_t> bytes(30, 1);
   struct Case {
-    std::int32_t offset, length, width, pad;
-  } cases[] = {{104, 30, 0, 0}, {104, 30, 4, -1}, {104, 30, 4, 0}, {-1, 30, 3, 0}, {104, -4, 4, 0}};
-  for (const auto& c : cases)
-    EXPECT_FALSE(WriteKitImage(kit.string(), bytes.data(), c.offset, c.length, c.width, c.pad, true));
-  EXPECT_EQ(ReadBytes(kit), before);
+    std::int32_t offset, width, pad;
+  } cases[] = {{104, 0, 0}, {104, 4, -1}, {104, 4, 0}, {-1, 3, 0}};
+  for (const auto& c : cases) EXPECT_FALSE(KitImageRange({bytes, c.offset, c.width, c.pad, true}));
 }
 
 TEST(CheckKitFile, AcceptsOnlyAnExistingFshFileOfTheFullLayout) {

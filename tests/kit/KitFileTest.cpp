@@ -78,6 +78,42 @@ TEST_F(KitFileTest, OneWriterOrManyReaders) {
   }
 }
 
+// Another program that locks the kit with lockf (an fcntl lock) keeps readers and writers
+// out as one with flock does, and is named while they wait.
+TEST_F(KitFileTest, ALockfLockOfAnotherProgramIsWaitedFor) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open(kit.c_str(), O_RDWR);
+    char go = fd >= 0 && lockf(fd, F_LOCK, 0) == 0 ? 'y' : 'n';
+    if (write(ready[1], &go, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char go = 0;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  ASSERT_EQ(go, 'y');
+  const std::string name = "process " + std::to_string(holder);
+  for (const KitAccess access : {KitAccess::Look, KitAccess::Export}) {
+    KitFile file;
+    std::vector<std::string> told;
+    const Outcome opened =
+        OpenKit(kit.string(), access, file, {ShortWait, [&](const std::string& who) { told.push_back(who); }});
+    EXPECT_EQ(opened.Kind, OutcomeKind::Refused);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].ends_with(name)) << told[0];
+    EXPECT_EQ(opened.Reason, "another program (" + told[0] + ") is using the file; try again when it has finished");
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  KitFile file;
+  EXPECT_TRUE(OpenKit(kit.string(), KitAccess::Export, file, {ShortWait, {}})) << "once it lets go";
+}
+
 TEST_F(KitFileTest, RefusesWhatCannotBeAKitWithoutBlocking) {
   std::filesystem::create_directory(dir / "folder.fsh");
   ASSERT_EQ(mkfifo((dir / "fifo.fsh").c_str(), 0600), 0);

@@ -11,7 +11,7 @@
 
 #include "image/GBitmap.h"
 #include "image/MatchKitPalette.h"
-#include "kit/ExportSteps.h"
+#include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitBackup.h"
 #include "kit/KitImport.h"
@@ -89,12 +89,12 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
 
     ExportRequest request;
     request.Pictures[std::size_t(slot.Type)] = file.string();
-    Bytes exported = SampleKit();
-    const PreparedSteps prepared = PrepareExportSteps(
-        request, exported, [](const std::string& name, PaletteSource, GBitmap& image, TBitmap& preview) {
+    const ExportPlan plan =
+        PlanExport(SampleKit(), request, [](const std::string& name, PaletteSource, GBitmap& image, TBitmap& preview) {
           return LoadPicture(image, preview, name);
         });
-    ASSERT_TRUE(prepared.Result) << prepared.Result.Reason;
+    ASSERT_TRUE(plan.Result) << plan.Result.Reason;
+    const Bytes& exported = plan.Kit;
 
     GBitmap image;
     ASSERT_TRUE(LoadBitmapFile(image, file.string()));
@@ -121,7 +121,7 @@ TEST(ExportSteps, AnOwnPaletteRecoloursTheImagesOnTheKitRangeThatItLeaves) {
       {"front and back, the back's colours", {"f.bmp", "b.bmp", ""}, KitImageType::Back, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ImagesRecolouredBy(ExportRequest{c.pictures, c.own}, kit), c.recoloured) << c.what;
+    EXPECT_EQ(ImagesRecolouredBy(ExportRequest{c.pictures, c.own, {}, {}}, kit), c.recoloured) << c.what;
   }
 }
 

@@ -48,14 +48,15 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "not root: the package's installation is not checked here (CI runs as root)" >&2
 else
   # The package is installed machine-wide: one check at a time on this machine.
-  exec 8>/run/lock/velmora-release-check.lock
+  exec 8>/tmp/velmora-release-check.lock
   flock 8
   remove() { apt-get -o DPkg::Lock::Timeout=300 remove -y -qq velmora >/dev/null 2>&1 || true; }
   trap 'remove; rm -rf "$work"' EXIT
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends \
     "$PWD/dist/$deb" >"$work/apt.log" 2>&1 || fail "apt-get cannot install $deb: $(cat "$work/apt.log")"
   for program in velmora velmora-kit; do
-    [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not on the PATH from /usr/bin"
+    dpkg -L velmora | grep -qx "/usr/bin/$program" && [ -x "/usr/bin/$program" ] ||
+      fail "the package does not put $program into /usr/bin"
   done
   [ "$(/usr/bin/velmora --version)" = "velmora $version" ] || fail "velmora --version does not say $version"
   [ "$(/usr/bin/velmora-kit --version)" = "velmora-kit $version" ] || fail "velmora-kit --version does not say $version"

@@ -1,5 +1,5 @@
 // The release's two pages as a kit maker takes them: the one-file page downloaded into a
-// folder of its own and opened from the disk, and the page's folder unpacked from its zip,
+// folder of its own and opened from the disk (in Chromium and Firefox), and the page's folder unpacked from its zip,
 // served on this machine, installed and used again with the server gone. Each export must be
 // byte for byte velmora-kit's.
 //
@@ -33,44 +33,49 @@ function cliExport(name) {
 }
 
 async function firstScreen(page) {
-  assert.equal(await s.text(page, "#version"), Version);
+  assert.equal(await s.waitForText(page, "#version", Version), Version);
   assert.match(await s.text(page, ".lead"), /no file leaves your computer/);
 }
 
-test("the one-file page opens alone from the disk and exports as velmora-kit does", async () => {
-  const folder = fs.mkdtempSync(path.join(dir, "download-"));
-  const file = path.join(folder, `velmora-${Version}.html`);
-  fs.copyFileSync(path.join(Dist, `velmora-${Version}.html`), file);
-  const url = pathToFileURL(file).href;
-  const browser = await s.launch();
-  try {
-    // Chromium offers the page the kit file itself to write into, from the disk too.
-    const inPlace = await s.openPage(browser, url);
-    assert.equal(await inPlace.page.evaluate(() => typeof window.showOpenFilePicker), "function");
-    await inPlace.context.close();
-
-    // A kit written in place cannot be given to it here (the picker needs a hand), so the
-    // export is taken as browsers without in-place writing take it: downloaded.
-    const { page, context, requests, errors } = await s.openPage(browser, url, { inPlace: false });
-    await firstScreen(page);
-    await s.chooseFile(page, "#load", pal8);
-    await s.previewShows(page, "pal8.bmp");
-    await s.check(page, 'input[name="palette-source"][value="1"]');
-    const kit = s.kitCopy(dir, "downloaded.fsh");
-    const got = await s.nextDownload(page, () => s.chooseFile(page, "#to-fsh", kit));
-    assert.equal(got.name, "downloaded.fsh");
-    assert.deepEqual(got.bytes, cliExport("one-file-cli.fsh"));
-    // Nothing but the file itself was read, no worker registered, no manifest named.
-    assert.deepEqual(requests.filter((request) => !isLocal(request)), [url]);
-    assert.equal(await page.evaluate(() => document.querySelector('link[rel="manifest"]')), null);
-    assert.equal(await page.evaluate(() => navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0)), 0);
-    assert.deepEqual(errors, []);
-    assert.deepEqual(fs.readdirSync(folder), [path.basename(file)]);
-    await context.close();
-  } finally {
-    await browser.close();
-  }
-});
+for (const kind of s.Browsers)
+  test(`the one-file page opens alone from the disk in ${kind} and exports as velmora-kit does`, async () => {
+    const folder = fs.mkdtempSync(path.join(dir, `download-${kind}-`));
+    const file = path.join(folder, `velmora-${Version}.html`);
+    fs.copyFileSync(path.join(Dist, `velmora-${Version}.html`), file);
+    const url = pathToFileURL(file).href;
+    const browser = await s.launch(kind);
+    try {
+      if (kind === "chromium") {
+        // Chromium offers the page the kit file itself to write into, from the disk too.
+        const inPlace = await s.openPage(browser, url);
+        assert.equal(await inPlace.page.evaluate(() => typeof window.showOpenFilePicker), "function");
+        await inPlace.context.close();
+      }
+      // A kit written in place cannot be given to it here (the picker needs a hand), so the
+      // export is taken as browsers without in-place writing take it: downloaded.
+      const { page, context, requests, errors } = await s.openPage(browser, url, { inPlace: false });
+      await firstScreen(page);
+      await s.chooseFile(page, "#load", pal8);
+      await s.previewShows(page, "pal8.bmp");
+      await s.check(page, 'input[name="palette-source"][value="1"]');
+      const kit = s.kitCopy(dir, `downloaded-${kind}.fsh`);
+      const got = await s.nextDownload(page, () => s.chooseFile(page, "#to-fsh", kit));
+      assert.equal(got.name, path.basename(kit));
+      assert.deepEqual(got.bytes, cliExport(`one-file-cli-${kind}.fsh`));
+      // Nothing but the file itself was read, no worker registered, no manifest named.
+      assert.deepEqual(requests.filter((request) => !isLocal(request) && request !== url), []);
+      assert.equal(await page.evaluate(() => document.querySelector('link[rel="manifest"]')), null);
+      const registered = await page.evaluate(() =>
+        navigator.serviceWorker ? navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0) : 0,
+      );
+      assert.equal(registered, 0);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(fs.readdirSync(folder), [path.basename(file)]);
+      await context.close();
+    } finally {
+      await browser.close();
+    }
+  });
 
 test("the page's folder, served, is installable and after one visit exports with the server gone", async () => {
   const unpacked = fs.mkdtempSync(path.join(dir, "zip-"));

@@ -80,7 +80,7 @@ MessageBoxRecorder::MessageBoxRecorder() {
   previous_ = SetMessageBoxHandler(
       [this](const std::string& text, const std::string& caption, unsigned flags) {
         shown.push_back({text, caption, flags});
-        return IDOK;
+        return answer;
       });
 }
 

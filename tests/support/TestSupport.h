@@ -68,6 +68,7 @@ public:
   MessageBoxRecorder(const MessageBoxRecorder&) = delete;
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
   std::vector<ShownMessage> shown;
+  int answer = IDOK;  // what every box is answered with
 
 private:
   MessageBoxHandler previous_;

@@ -1,6 +1,7 @@
-// velmora-kit export --convert: a picture that is not an 8-bit BMP is exported exactly as the
-// 8-bit BMP it converts to would be, the temporary file removed again; without --convert it
-// is refused with what the window says on loading it.
+// velmora-kit export --convert: a picture that is not an 8-bit BMP is scaled smoothly from
+// its true colours to each level, or with --scale nearest exported exactly as the 8-bit BMP
+// it converts to would be, the temporary file removed again; without --convert it is
+// refused with what the window says on loading it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "image/ConvertToEightBit.h"
+#include "kit/Fsh.h"
 #include "platform/Stream.h"
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/KitCliSupport.h"
@@ -158,8 +160,8 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
                    (source == PaletteSource::BmpPalette ? " in its own colours" : " in the kit's colours"));
       const auto kit = KitCopy(std::to_string(n) + ".fsh");
       const auto windowKit = KitCopy(std::to_string(n) + "-window.fsh");
-      const KitRun run = RunKit({"export", "--convert", "--" + name, c.picture.string(), "--palette",
-                                 source == PaletteSource::BmpPalette ? name : "kit", kit.string()});
+      const KitRun run = RunKit({"export", "--convert", "--scale", "nearest", "--" + name, c.picture.string(),
+                                 "--palette", source == PaletteSource::BmpPalette ? name : "kit", kit.string()});
       EXPECT_EQ(run.status, 0) << Shown(run);
       EXPECT_EQ(WithoutRecolourNotes(run.err), "");
       ExportInWindow(windowKit, {{converted, source, type}});
@@ -223,6 +225,132 @@ TEST_F(Convert, EightBitPicturesStandAndOthersAreRefused) {
     EXPECT_EQ(FilesIn(dir.Path()), files);
     EXPECT_TRUE(FilesIn(temp.Path()).empty());
   }
+}
+
+// Large art: each level filtered from the true colours, one set of colours for the three,
+// and nothing of the kit touched beyond the palette and the image's levels.
+TEST_F(Convert, LargeArtIsScaledSmoothlyToEachLevel) {
+  // Navy with a thin white pinstripe every eight pixels and a red band: the stripes are
+  // too thin for the levels to show one by one, so they should lighten the navy evenly.
+  const auto [art, artRgb] = Drawn(
+      400, 400, [](int x, int y) { return y >= 300 ? 0xc01020u : x % 8 == 1 ? 0xffffffu : 0x101060u; },
+      [](int, int) { return 255; });
+  ASSERT_TRUE(art.save(QString::fromStdString((dir / "art.png").string()), "png"));
+  const std::string picture = (dir / "art.png").string();
+  const std::vector<std::uint8_t> sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
+
+  const auto exported = [&](const std::string& name, std::vector<std::string> options) {
+    const auto kit = KitCopy(name + ".fsh");
+    std::vector<std::string> args = {"export", "--front", picture};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(kit.string());
+    const KitRun run = RunKit(args);
+    EXPECT_EQ(run.status, 0) << Shown(run);
+    EXPECT_EQ(WithoutRecolourNotes(run.err), "");
+    EXPECT_TRUE(run.out.starts_with(picture + ": converted to 8-bit, ")) << Shown(run);
+    return testsupport::ReadBytes(kit);
+  };
+  const auto own = exported("own", {"--convert", "--palette", "front"});
+  EXPECT_EQ(exported("own-smooth", {"--convert", "--scale", "smooth", "--palette", "front"}), own);
+  EXPECT_NE(exported("own-nearest", {"--convert", "--scale", "nearest", "--palette", "front"}), own);
+  // Its own 63 colours render every level closely, so dithering finds nothing to do; the
+  // kit's colours do not, and there it mixes them.
+  EXPECT_EQ(exported("own-dithered", {"--convert", "--dither", "--palette", "front"}), own);
+  const auto matched = exported("kit", {"--convert"});
+  const auto dithered = exported("kit-dithered", {"--convert", "--dither"});
+  EXPECT_NE(dithered, matched);
+
+  const auto front = KitSlots(KitImageType::Front);
+  const auto inSlotsOrPalette = [&](std::size_t at, bool palette) {
+    if (palette && at >= std::size_t(KitPaletteOffset) && at < std::size_t(KitPaletteOffset + KitPaletteBytes))
+      return true;
+    for (const KitSlot& slot : front)
+      if (at >= std::size_t(slot.Offset) && at < std::size_t(slot.Offset) + slot.Width * slot.Height) return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>& kit;
+    bool ownColours;
+  };
+  for (const Case& c : {Case{"own colours", own, true}, Case{"the kit's colours", matched, false},
+                        Case{"the kit's colours, dithered", dithered, false}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.kit.size(), sample.size());
+    for (std::size_t at = 0; at < sample.size(); ++at)
+      if (!inSlotsOrPalette(at, c.ownColours)) {
+        ASSERT_EQ(c.kit[at], sample[at]) << "byte " << at;
+      }
+    RGBQUAD palette[PaletteEntries];
+    CopyKitPalette(c.kit, palette);
+    int colours = PaletteEntries - KitRangeStart;
+    if (c.ownColours) {
+      // Entries 0..191 black, the colours from 192 on by falling brightness, as the window
+      // places a picture's own colours.
+      for (int k = 0; k < KitRangeStart; ++k) {
+        const RGBQUAD& e = palette[k];
+        ASSERT_EQ(e.rgbRed | e.rgbGreen | e.rgbBlue, 0) << k;
+        ASSERT_EQ(e.rgbReserved, 255) << k;
+      }
+      const auto brightness = [&](int k) {
+        const RGBQUAD& e = palette[k];
+        return e.rgbRed * e.rgbRed + e.rgbGreen * e.rgbGreen + e.rgbBlue * e.rgbBlue;
+      };
+      std::set<int> used;
+      for (const KitSlot& slot : front)
+        for (const std::uint8_t v : KitSlotBytes(c.kit, slot)) used.insert(v);
+      colours = int(used.size());
+      ASSERT_LE(colours, OwnPaletteColours);
+      ASSERT_EQ(*used.begin(), KitRangeStart);
+      ASSERT_EQ(*used.rbegin(), KitRangeStart + colours - 1);
+      for (int k = KitRangeStart + 1; k < KitRangeStart + colours; ++k) EXPECT_LE(brightness(k), brightness(k - 1));
+    } else {
+      EXPECT_TRUE(std::equal(c.kit.begin() + KitPaletteOffset, c.kit.begin() + KitPaletteOffset + KitPaletteBytes,
+                             sample.begin() + KitPaletteOffset));
+    }
+    // The pinstripes lighten the navy of every level by their share, about an eighth of
+    // the way to white (in the picture's own colours: the kit's lie too far apart to show
+    // it); the red band stays red.
+    for (const KitSlot& slot : front) {
+      const std::vector<std::uint8_t> values = KitSlotBytes(c.kit, slot);
+      double blue = 0;
+      int counted = 0;
+      for (std::uint32_t y = 1; y < slot.Height * 2 / 3; ++y)
+        for (std::uint32_t x = 1; x + 1 < slot.Width; ++x) {
+          const std::uint8_t v = values[y * slot.Width + x];
+          ASSERT_GE(v, KitRangeStart);
+          ASSERT_LT(v, KitRangeStart + colours);
+          blue += palette[v].rgbBlue;
+          ++counted;
+        }
+      const double wanted = 0x60 + (255 - 0x60) / 8.0;
+      const RGBQUAD& band = palette[values[(slot.Height - 2) * slot.Width + slot.Width / 2]];
+      if (c.ownColours) {
+        EXPECT_NEAR(blue / counted, wanted, 4) << "level " << slot.Level;
+        EXPECT_EQ(band.rgbRed << 16 | band.rgbGreen << 8 | band.rgbBlue, 0xc01020) << slot.Level;
+      }
+    }
+  }
+}
+
+// An 8-bit BMP keeps the window's sampling unless --scale smooth asks for its true colours
+// to be scaled and given colours anew; a way of scaling the parser does not know is a
+// mistake.
+TEST_F(Convert, AnEightBitBmpIsScaledSmoothlyOnlyWhenAsked) {
+  const std::string picture = Good("pal8.bmp").string();
+  const auto window = KitCopy("window.fsh"), smooth = KitCopy("smooth.fsh"), nearest = KitCopy("nearest.fsh");
+  ASSERT_EQ(RunKit({"export", "--front", picture, "--palette", "front", window.string()}).status, 0);
+  ASSERT_EQ(RunKit({"export", "--scale", "nearest", "--front", picture, "--palette", "front", nearest.string()}).status,
+            0);
+  EXPECT_EQ(testsupport::ReadBytes(nearest), testsupport::ReadBytes(window));
+  const KitRun run = RunKit({"export", "--scale", "smooth", "--front", picture, "--palette", "front", smooth.string()});
+  EXPECT_EQ(run.status, 0) << Shown(run);
+  EXPECT_TRUE(run.out.starts_with(picture + ": converted to 8-bit, ")) << Shown(run);
+  EXPECT_NE(testsupport::ReadBytes(smooth), testsupport::ReadBytes(window));
+
+  const KitRun wrong = RunKit({"export", "--scale", "wide", "--front", picture, window.string()});
+  EXPECT_EQ(wrong.status, 2) << Shown(wrong);
+  EXPECT_NE(wrong.err.find("--scale takes smooth|nearest, not 'wide'"), std::string::npos) << Shown(wrong);
 }
 
 }  // namespace

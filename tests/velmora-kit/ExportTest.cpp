@@ -241,7 +241,13 @@ TEST_F(ExportOptions, AMisplacedDirectoryIsRefusedUnlessForced) {
   const KitRun forced = RunKit({"export", "--force", "--front", front, "--palette", "front", kit.string()});
   EXPECT_EQ(forced.status, 0) << Shown(forced);
   EXPECT_EQ(WithoutRecolourNotes(forced.err), "");
-  ExportInWindow(windowKit, {{Good("pal8.bmp"), PaletteSource::BmpPalette, KitImageType::Front}});
+  // The window asks, as --force answers.
+  Load(Good("pal8.bmp"));
+  Export(windowKit, PaletteSource::BmpPalette, static_cast<int>(KitImageType::Front));
+  ASSERT_EQ(boxes.shown.size(), 1u) << ShownMessages();
+  EXPECT_EQ(boxes.shown[0].text, windowKit.string() +
+                                     ": the file's directory does not put back-64x64 where the fixed layout expects "
+                                     "it. It may not be a kit file. Write into it all the same?");
   EXPECT_EQ(testsupport::ReadBytes(kit), testsupport::ReadBytes(windowKit));
   EXPECT_NE(testsupport::ReadBytes(kit), bytes);
 }
@@ -280,11 +286,13 @@ TEST_F(ExportOptions, DryRunWritesNothingAndCountsTheBytesThatChange) {
 
     KitRun dry = RunKit(args);
     ASSERT_EQ(dry.status, 0) << Shown(dry);
-    // A converted picture is said to be so first.
-    const std::string converted = (dir / "picture.png").string() + ": converted to 8-bit, 256 colours\n";
+    // A converted picture is said to be so first, with the colours its levels use.
     const bool converts = std::string(c.what) == "a converted picture";
+    std::string converted;
     if (converts) {
-      ASSERT_TRUE(dry.out.starts_with(converted)) << Shown(dry);
+      converted = dry.out.substr(0, dry.out.find('\n') + 1);
+      ASSERT_TRUE(std::regex_match(converted, std::regex(".*picture\\.png: converted to 8-bit, [0-9]+ colours\n")))
+          << Shown(dry);
       dry.out.erase(0, converted.size());
     }
     EXPECT_EQ(WithoutRecolourNotes(dry.err), "");

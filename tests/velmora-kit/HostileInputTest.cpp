@@ -165,6 +165,36 @@ TEST(HostilePaths, AFailedWriteToTheStandardStreamsEndsWithStatus1) {
 
 // Names as the system's bytes, with what terminals act on in them: each file can be used,
 // and every message and report shows the name escaped, in text and in JSON alike.
+// A picture export refuses is refused by import and palette --set too, in the same words,
+// and no command writes into the kit: here a BMP whose colour table is missing (its header
+// counts 4294967295 colours).
+TEST(HostilePictures, WhatExportRefusesImportAndPaletteSetRefuse) {
+  testsupport::TempDir dir;
+  const fs::path kit = dir.Copy(SampleKit, "kit.fsh");
+  std::vector<std::uint8_t> bmp = testsupport::ReadBytes(testsupport::Fixture(apptest::Pal8));
+  constexpr std::size_t ColoursUsedAt = 46;
+  for (int i = 0; i < 4; ++i) bmp[ColoursUsedAt + std::size_t(i)] = 0xFF;
+  const fs::path picture = dir / "front-100x100.bmp";
+  testsupport::WriteBytes(picture, bmp);
+  const auto before = testsupport::ReadBytes(kit);
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "--front", picture.string(), kit.string()},
+      {"import", "--image", "front", "--level", "0", picture.string(), kit.string()},
+      {"palette", "--set", picture.string(), kit.string()},
+  };
+  std::string refusal;
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const KitRun run = RunKit(args);
+    EXPECT_EQ(run.status, 1) << Shown(run);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_TRUE(first.starts_with(picture.string() + ": ")) << run.err;
+    if (refusal.empty()) refusal = first;
+    EXPECT_EQ(first, refusal);
+    EXPECT_EQ(testsupport::ReadBytes(kit), before);
+  }
+}
+
 TEST(HostileNames, ControlsBidirectionalOverridesAndInvalidUtf8) {
   struct Case {
     const char* what;

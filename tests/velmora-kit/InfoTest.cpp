@@ -212,7 +212,7 @@ TEST(Info, KitRangeColoursAndPixelsOutsideItAreThoseOfTheFile) {
 TEST(Info, OnlyWhatTheFileHolds) {
   const auto sample = testsupport::ReadBytes(testsupport::Fixture(SampleKit));
   testsupport::TempDir dir;
-  testsupport::WriteBytes(dir / "five.fsh", {'a', 'b', 'c', 'd', 'e'});
+  testsupport::WriteBytes(dir / "five.fsh", {'S', 'H', 'P', 'I', 'e'});
   testsupport::WriteBytes(dir / "cut.fsh", {sample.begin(), sample.begin() + 12000});
   const auto good = dir.Copy(SampleKit, "good.fsh");
 
@@ -222,7 +222,7 @@ TEST(Info, OnlyWhatTheFileHolds) {
   for (const auto& kit : kits) EXPECT_EQ(kit.toObject().keys(), kits[0].toObject().keys());
   const QJsonObject five = kits[1].toObject(), cut = kits[2].toObject();
   EXPECT_EQ(five["size"].toInteger(), 5);
-  EXPECT_EQ(five["signature"].toString(), "abcd");
+  EXPECT_EQ(five["signature"].toString(), "SHPI");
   for (const char* key : {"stated_size", "stated_entries", "tag", "layout_ok", "misplaced_slot", "kit_range"})
     EXPECT_TRUE(five[key].isNull()) << key;
   for (const auto& count : five["outside_kit_range"].toObject()) EXPECT_TRUE(count.isNull());
@@ -237,7 +237,7 @@ TEST(Info, OnlyWhatTheFileHolds) {
   }
 
   const KitRun text = RunKit({"info", (dir / "five.fsh").string()});
-  EXPECT_TRUE(HasLine(text.out, "  directory: signature \"abcd\", the file ends inside the FSH header (16 bytes)"))
+  EXPECT_TRUE(HasLine(text.out, "  directory: signature \"SHPI\", the file ends inside the FSH header (16 bytes)"))
       << text.out;
   EXPECT_TRUE(HasLine(text.out, "  layout: not judged: the file holds no FSH directory")) << text.out;
   EXPECT_TRUE(HasLine(text.out, "  kit range (entries 192 to 255): not in the file")) << text.out;
@@ -277,7 +277,7 @@ TEST(Info, FilesThatAnExportCannotUse) {
          testsupport::WriteBytes(dir / "other.fsh", bytes);
          return dir / "other.fsh";
        },
-       "the file does not begin with the FSH signature \"SHPI\"", true},
+       "the file does not begin with the FSH signature \"SHPI\"", false},  // no FSH file: nothing to list
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -306,7 +306,9 @@ TEST(HeldExport, ReadersWaitForIt) {
     for (const auto& entry : fs::directory_iterator(into)) whole.pictures[entry.path().filename().string()] = ReadBytes(entry);
     fs::remove_all(into);
     whole.info = runs[1].out;
-    return runs[0].status == 0 && runs[1].status == 0 && runs[0].err.empty() && runs[1].err.empty();
+    // Readers that find the kit held say whom they wait for, and nothing else.
+    return runs[0].status == 0 && runs[1].status == 0 && SaidOnlyThatItWaited(runs[0].err, kit) &&
+           SaidOnlyThatItWaited(runs[1].err, kit);
   };
   std::vector<Whole> wholes(2);
   for (std::size_t i = 0; i < wholes.size(); ++i) {
@@ -370,7 +372,14 @@ TEST(HeldExport, ReadersWaitForIt) {
     Whole seen;
     const bool ran = collect(into, runs, seen);
     const auto is = [&](const Whole& whole) { return whole.pictures == seen.pictures && whole.info == seen.info; };
-    EXPECT_TRUE(ran && (is(wholes[1]) || (where == 'N' && is(wholes[0]))))
+    // Before the lock each reader may run on either side of the export; each still sees a
+    // whole kit, though a slow one may see it after the other saw it before.
+    const auto eachWhole = [&] {
+      const auto picturesOf = [&](const Whole& whole) { return whole.pictures == seen.pictures; };
+      const auto infoOf = [&](const Whole& whole) { return whole.info == seen.info; };
+      return (picturesOf(wholes[0]) || picturesOf(wholes[1])) && (infoOf(wholes[0]) || infoOf(wholes[1]));
+    };
+    EXPECT_TRUE(ran && (is(wholes[1]) || (where == 'N' && eachWhole())))
         << "held at its operation " << k << (where == 'L' ? " on the kit, which it had locked" : " on the kit") << "\n"
         << Shown(runs);
     held += where == 'L';

@@ -200,6 +200,12 @@ TEST_F(PaletteSet, AFileThatGivesNoKitRangeWritesNothing) {
   const std::string pal4 = testsupport::Fixture("bmpsuite/g/pal4.bmp").string();
   const std::string missing = (dir / "missing.gpl").string(), colours = (dir / "colours.png").string();
   const std::string takes = " colours; a kit palette takes 256 (entries 192 to 255 are used) or the kit range's 64";
+  // Refused by their count and their size before they are read whole: a palette of 250 MB,
+  // its size set without writing it, is never split into lines.
+  std::string many = "GIMP Palette\n";
+  for (int i = 0; i < 257; ++i) many += "1 2 3\n";
+  const std::string huge = file("huge.gpl", "GIMP Palette\n");
+  std::filesystem::resize_file(huge, 250 * 1024 * 1024);
   struct Case {
     std::string file;
     std::string why;
@@ -212,6 +218,10 @@ TEST_F(PaletteSet, AFileThatGivesNoKitRangeWritesNothing) {
       {pal4, "it holds 12" + takes},  // its table's own count
       {colours, "it holds colours of its own, not the values of a colour table"},
       {missing, "Cannot read " + missing + ": No such file or directory."},
+      {file("many.gpl", many), "it holds more than 256" + takes},
+      {file("many.pal", "JASC-PAL\r\n0100\r\n100000000\r\n1 2 3\r\n"), "it holds more than 256" + takes},
+      {huge, "Cannot use " + huge + ": it is 262144000 bytes long, longer than any palette file of 256 colours (at "
+             "most 1048576 bytes)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

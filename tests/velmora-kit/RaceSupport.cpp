@@ -58,6 +58,12 @@ std::optional<std::string> WaitedFor(const std::string& line, const std::filesys
   return Between(line, kit.string() + ": waiting for ", " to finish with it");
 }
 
+bool SaidOnlyThatItWaited(const std::string& err, const std::filesystem::path& kit) {
+  for (const std::string& line : Lines(err))
+    if (!WaitedFor(line, kit)) return false;
+  return err.empty() || err.ends_with('\n');
+}
+
 std::string HolderName(pid_t pid) { return "velmora-kit, process " + std::to_string(pid); }
 
 std::string PutBackNotice(const std::filesystem::path& kit, std::int64_t changed) {

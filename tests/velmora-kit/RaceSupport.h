@@ -43,6 +43,8 @@ std::optional<std::string> AlreadyHeld(const std::string& line, const std::files
 
 // "<kit>: waiting for <holder> to finish with it": the holder, or none for any other line.
 std::optional<std::string> WaitedFor(const std::string& line, const std::filesystem::path& kit);
+// Whether all the run says on standard error is that it waited for kit, if anything.
+bool SaidOnlyThatItWaited(const std::string& err, const std::filesystem::path& kit);
 // How the holder names a velmora-kit process.
 std::string HolderName(pid_t pid);
 

@@ -285,7 +285,7 @@ TEST(ReadersBesideWriters, TakeOutOnlyWholeKits) {
         TakenOut taken;
         const Finished run = extract(dir / ("extract-" + std::to_string(e) + "-" + std::to_string(n)), taken);
         const bool whole = std::any_of(wholes.begin(), wholes.end(), [&](const TakenOut& w) { return w.pictures == taken.pictures; });
-        if (run.status != 0 || !run.err.empty() || !whole)
+        if (run.status != 0 || !SaidOnlyThatItWaited(run.err, kit) || !whole)
           report("an extract that took out no whole kit", run);
       }
       --reading;
@@ -294,7 +294,7 @@ TEST(ReadersBesideWriters, TakeOutOnlyWholeKits) {
     for (int n = 0; n < InfoRuns; ++n) {
       const Finished run = RunToEnd(Command("info", {"--json"}, {kit}));
       const bool whole = std::any_of(wholes.begin(), wholes.end(), [&](const TakenOut& w) { return w.info == run.out; });
-      if (run.status != 0 || !run.err.empty() || !whole) report("an info that saw no whole kit", run);
+      if (run.status != 0 || !SaidOnlyThatItWaited(run.err, kit) || !whole) report("an info that saw no whole kit", run);
     }
     --reading;
   });

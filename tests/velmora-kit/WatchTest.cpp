@@ -3,12 +3,17 @@
 // progress. A batch without --watch stops the same way, between two kits.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +148,91 @@ TEST(Watch, APictureFilledInPiecesIsExportedOnceWhole) {
                          ": wrote palette and front (3 levels)\nStopped watching.\n");
   EXPECT_EQ(testsupport::ReadBytes(kit), expected);
 }
+
+// Writers the watch must wait out: each ends with its last picture whole, and the kit is
+// exported from it once, never from what stood in the file meanwhile.
+class WatchWriter : public testing::TestWithParam<int> {};
+
+TEST_P(WatchWriter, ExportsOnlyTheWholePicture) {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes first = testsupport::ReadBytes(testsupport::Fixture(apptest::Pal8));
+  const Bytes second = apptest::ManyColourBmp(120, 90);
+  // The same length as the first, other colours: a save through a memory map.
+  Bytes recoloured = first;
+  for (std::size_t i = 54; i < 54 + 64; ++i) recoloured[i] ^= 0x5A;
+  const auto writeAt = [](const std::filesystem::path& file, const Bytes& bytes, std::size_t from, std::size_t to) {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(from));
+    out.write(reinterpret_cast<const char*>(bytes.data() + from), std::streamsize(to - from));
+  };
+  // Pieces of bytes at pause apart, the first at once.
+  const auto inPieces = [&](const std::filesystem::path& file, const Bytes& bytes, int pieces, int pause) {
+    for (int piece = 0; piece < pieces; ++piece)
+      QTimer::singleShot(pause * piece, [=] {
+        writeAt(file, bytes, bytes.size() * std::size_t(piece) / std::size_t(pieces),
+                bytes.size() * std::size_t(piece + 1) / std::size_t(pieces));
+      });
+  };
+  struct Case {
+    const char* what;
+    bool duringTheFirst;  // the writer is at work when the watch starts
+    Bytes last;
+    std::function<void(const std::filesystem::path&)> write;
+  } cases[] = {
+      {"set to its size, then filled in five pieces 0.7 s apart", false, second,
+       [&](const std::filesystem::path& file) {
+         std::filesystem::resize_file(file, 0);
+         std::filesystem::resize_file(file, second.size());
+         inPieces(file, second, 5, 700);
+       }},
+      {"rewritten in place every 0.6 s, each time in two halves", false, second,
+       [&](const std::filesystem::path& file) {
+         for (int round = 0; round < 3; ++round)
+           QTimer::singleShot(600 * round, [=] {
+             const Bytes& bytes = round == 2 ? second : apptest::ManyColourBmp(120, 90 - round);
+             testsupport::WriteBytes(file, Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
+             QTimer::singleShot(300, [=] { testsupport::WriteBytes(file, bytes); });
+           });
+       }},
+      {"written through a memory map", false, recoloured,
+       [&](const std::filesystem::path& file) {
+         const int fd = ::open(file.c_str(), O_RDWR);
+         void* map = ::mmap(nullptr, recoloured.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+         ::close(fd);
+         ASSERT_NE(map, MAP_FAILED);
+         std::memcpy(map, recoloured.data(), recoloured.size());
+         QTimer::singleShot(Patience.count() * 1000, [=] { ::munmap(map, recoloured.size()); });
+       }},
+      {"filled in pieces as the watch starts", true, second,
+       [&](const std::filesystem::path& file) { inPieces(file, second, 4, 600); }},
+  };
+  {
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const auto picture = dir / "front.bmp";
+    const auto kit = dir.Copy(SampleKit, "kit.fsh");
+    const Bytes expected = ExportedWithOwnColours(c.last);
+    std::unique_ptr<OnceTheKitHolds> save;
+    if (c.duringTheFirst) {
+      testsupport::WriteBytes(picture, Bytes(c.last.size(), 0));
+      QTimer::singleShot(0, [&] { c.write(picture); });
+    } else {
+      testsupport::WriteBytes(picture, first);
+      save = std::make_unique<OnceTheKitHolds>(kit, ExportedWithOwnColours(first), [&] { c.write(picture); });
+    }
+    StopWhenTheKitHolds stop(kit, expected);
+    const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), "--palette", "front", kit.string()});
+    EXPECT_EQ(run.status, 0) << Shown(run);
+    const std::string wrote = kit.string() + ": wrote palette and front (3 levels)\n";
+    EXPECT_EQ(run.out, wrote + "Watching 1 picture; Ctrl+C ends.\n" +
+                           (c.duringTheFirst ? "" : "front.bmp changed: exporting again\n" + wrote) +
+                           "Stopped watching.\n");
+    EXPECT_EQ(testsupport::ReadBytes(kit), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WatchWriter, testing::Range(0, 4));
 
 // The picture's folder removed and made again, with the picture saved into it: the watch
 // says the picture is gone, keeps watching, and exports it when it is back.
@@ -352,10 +442,16 @@ TEST(Stop, AnEarlierStopDoesNotEndTheNextWatch) {
   ASSERT_EQ(RunKit({"export", "--front", picture.string(), other.string(), kit.string()}).status, 1);
 
   stopped = true;
-  QTimer::singleShot(0, [&] {
+  // Saved again once the watch's first export is in the kit.
+  const auto sample = testsupport::ReadBytes(kit);
+  QTimer save;
+  QObject::connect(&save, &QTimer::timeout, [&] {
+    if (testsupport::ReadBytes(kit) == sample) return;
+    save.stop();
     testsupport::WriteBytes(picture, testsupport::ReadBytes(testsupport::Fixture("bmpsuite/g/pal8gs.bmp")));
     rewritten = true;
   });
+  save.start(20);
   const KitRun run = RunKit({"export", "--watch", "--front", picture.string(), kit.string()});
   EXPECT_EQ(run.status, 0) << Shown(run);
   EXPECT_EQ(run.out, kit.string() + ": wrote front (3 levels)\nWatching 1 picture; Ctrl+C ends.\n" +

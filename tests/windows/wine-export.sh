@@ -11,7 +11,7 @@ root=$PWD
 
 fixtures=${FIXTURES:-$root/tests/fixtures}
 native=$root/build/default/velmora-kit/velmora-kit
-exe=$root/build/windows/tests/windows/velmora-export.exe
+exe=$root/build/windows/programs/velmora-export/velmora-export.exe
 sample=$fixtures/kit/sample-kit.fsh
 pictures=$fixtures/bmpsuite/g
 made=$fixtures/made/bmp

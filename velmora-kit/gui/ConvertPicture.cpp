@@ -13,8 +13,11 @@
 
 namespace kitgui {
 
-bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, int maxColours, bool dither,
-                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why) {
+namespace {
+
+// The picture's colours as Qt reads them, alpha as stored; false with the reason.
+bool DecodeWithQt(const std::vector<std::uint8_t>& picture, const std::string& file, DecodedPicture& decoded,
+                  std::string& why) {
   // Read from memory: the program has read the file (by its own name's bytes, and only a
   // regular file), so that Qt never opens it by name.
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(picture.data()), qsizetype(picture.size()));
@@ -39,13 +42,29 @@ bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string&
     why = "Cannot convert " + file + ": the picture is too large.";
     return false;
   }
-  DecodedPicture decoded;
   decoded.Width = image.width();
   decoded.Height = image.height();
   const std::size_t rowBytes = std::size_t(image.width()) * 4;
   decoded.Pixels.resize(rowBytes * std::size_t(image.height()));
   for (int y = 0; y < image.height(); ++y)
     std::memcpy(decoded.Pixels.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeTrueColour(const std::vector<std::uint8_t>& picture, const std::string& file, TrueColourArt& art,
+                      std::string& why) {
+  DecodedPicture decoded;
+  if (!DecodeWithQt(picture, file, decoded, why)) return false;
+  art = ArtOfDecoded(std::move(decoded));
+  return true;
+}
+
+bool ConvertPicture(const std::vector<std::uint8_t>& picture, const std::string& file, int maxColours, bool dither,
+                    std::vector<std::uint8_t>& bmp, int& colours, std::string& why) {
+  DecodedPicture decoded;
+  if (!DecodeWithQt(picture, file, decoded, why)) return false;
   bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
   return true;
 }

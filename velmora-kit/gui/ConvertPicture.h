@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "kit/SmoothExport.h"
+
 namespace kitgui {
+
+// Reads the picture from its bytes (name is for messages) into its true colours, as the
+// export scales them smoothly. False, with the reason in the user's words, when it cannot.
+bool DecodeTrueColour(const std::vector<std::uint8_t>& picture, const std::string& name, TrueColourArt& art,
+                      std::string& why);
 
 // Reads the picture from its bytes (name is for messages) and turns it into an 8-bit BMP
 // file of at most maxColours colours, dithered when asked (ConvertToEightBit), with the

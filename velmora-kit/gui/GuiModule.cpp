@@ -34,7 +34,8 @@ bool SheetPicture(const std::string& title, const std::vector<std::uint8_t>& kit
   return kitgui::PictureBytes(kitgui::DrawSheet(title, kit, zoom), format, picture, why);
 }
 
-const kitcli::GuiServices Services = {StartApplication, StopApplication, kitgui::ConvertPicture, SlotPng, SheetPicture,
+const kitcli::GuiServices Services = {StartApplication, StopApplication, kitgui::ConvertPicture,
+                                      kitgui::DecodeTrueColour, SlotPng, SheetPicture,
                                       kitgui::WritableFormats, kitgui::ReadIndexedPicture};
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "kit/Fsh.h"
 #include "kit/KitImport.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 
 namespace kitcli {
@@ -35,6 +36,10 @@ struct GuiServices {
   // kept; false with the reason in the user's words.
   bool (*ConvertPicture)(const std::vector<std::uint8_t>& picture, const std::string& name, int maxColours, bool dither,
                          std::vector<std::uint8_t>& bmp, int& colours, std::string& why);
+  // The true colours of any picture Qt reads, as the export scales them smoothly; false
+  // with the reason in the user's words.
+  bool (*DecodeTrueColour)(const std::vector<std::uint8_t>& picture, const std::string& name, TrueColourArt& art,
+                           std::string& why);
   // A slot of the kit as an indexed PNG with the kit's palette.
   std::vector<std::uint8_t> (*SlotPng)(const std::vector<std::uint8_t>& kit, const KitSlot& slot);
   // The kit's sheet, titled title, its images enlarged zoom times, as a picture file of

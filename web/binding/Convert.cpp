@@ -4,15 +4,10 @@
 #include "image/ConvertToEightBit.h"
 #include "image/PictureDecode.h"
 
-namespace {
-
-// velmora-kit's words for a picture too large to convert.
 std::string TooLargeToConvert(const std::string& name, int width, int height) {
   return "Cannot convert " + name + ": the picture is too large (" + std::to_string(width) + " x " +
          std::to_string(height) + ").";
 }
-
-}  // namespace
 
 ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choices) {
   const bool own = source == PaletteSource::BmpPalette;

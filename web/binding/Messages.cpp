@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "JsBytes.h"
+#include "kit/ExportPlan.h"
 #include "image/GBitmap.h"
 
 using emscripten::val;
@@ -29,4 +30,14 @@ val LoadMessages(const Outcome& loaded) {
   if (loaded.Kind == OutcomeKind::NotEightBit || loaded.Kind == OutcomeKind::Refused)
     messages.call<void>("push", Message(loaded.Reason, ErrorCaption));
   return messages;
+}
+
+std::string MisplacedRefusal(const KitSlot& slot) {
+  return "Not exported: " + MisplacedText(slot) +
+         " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
+}
+
+void SetNotes(val& result, const std::string& kitName, const ExportPlan& plan) {
+  if (!plan.Recoloured.empty() && plan.OwnPalette)
+    result.set("recoloured", kitName + ": " + RecolouredText(*plan.OwnPalette, plan.Recoloured));
 }

@@ -6,7 +6,12 @@
 
 #include <functional>
 
+#include <string>
+
 #include "platform/Outcome.h"
+
+struct ExportPlan;
+struct KitSlot;
 
 // The caption of the exception display: the application's title.
 inline constexpr const char* ApplicationTitle = "Velmora";
@@ -24,3 +29,11 @@ emscripten::val MessageOf(const Outcome& outcome);
 // The messages the window's load shows for what it came to: the refusal of a picture that
 // is not 8-bit or is damaged, in a box captioned "Error"; none otherwise.
 emscripten::val LoadMessages(const Outcome& loaded);
+
+// Why a kit whose directory disagrees with the fixed layout at slot is not exported, and
+// what the page offers for it.
+std::string MisplacedRefusal(const KitSlot& slot);
+
+// The plan's notes on result: recoloured, the line on the images an own palette recolours,
+// when it does.
+void SetNotes(emscripten::val& result, const std::string& kitName, const ExportPlan& plan);

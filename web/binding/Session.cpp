@@ -13,8 +13,10 @@
 #include "StoredKit.h"
 #include "image/GBitmap.h"
 #include "kit/KitCommit.h"
-#include "kit/KitExport.h"
+#include "kit/ExportPlan.h"
+#include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "kit/SmoothExport.h"
 #include "platform/Graphics.h"
 
 using emscripten::val;
@@ -115,7 +117,7 @@ val PictureRefusal() {
 }
 
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
-                  const val& choices) {
+                  const val& choices, bool force) {
   return Gathered([&] {
     Session& session = TheSession();
     val result = val::object();
@@ -123,10 +125,16 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(NoPictureText, ErrorCaption));
       return result;
     }
-    // A picture converted for other choices is converted again for these.
     const ColourChoices colourChoices = ChoicesFromJs(choices);
+    // Scaled smoothly, each level is made from the picture's true colours (the browser's
+    // decoding of a converted picture, or the 8-bit one's colours), and the working image
+    // stays as it was loaded, so that a second export starts from the same picture.
+    const bool smooth = imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve) &&
+                        ScalingFromJs(choices, session.Converted.has_value()) == Scaling::Smooth;
+    // A picture converted for other choices is converted again for these.
     const ConvertedForm form = ConvertedFormFor(PaletteSource(paletteSource), colourChoices);
-    const std::optional<ConvertedPicture> converted = std::exchange(session.Converted, std::nullopt);
+    const std::optional<ConvertedPicture> converted =
+        smooth ? std::optional<ConvertedPicture>() : std::exchange(session.Converted, std::nullopt);
     if (converted && !(converted->Form == form)) {
       ConvertedPicture again = *converted;
       again.Form = form;
@@ -140,22 +148,31 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
       result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
       return result;
     }
-    const std::vector<std::uint8_t> original = kit;
+    if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
+      return result;
+    }
     ExportChoices fixed{PaletteSource::BmpPalette, std::nullopt, colourChoices};
     if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
     KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
-    const KitExportPlan plan = PrepareKitExport(job, kit);
+    const ExportPlan plan =
+        smooth ? PlanExport(kit,
+                            session.Converted ? ArtOfDecoded(DecodedPicture(session.Converted->Picture))
+                                              : ArtOfBitmap(session.Image),
+                            KitImageType(imageType), fixed.Source, colourChoices)
+               : PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", DescribePlan(plan));
-    result.set("changedBytes", double(ChangedBytes(original, kit)));
+    result.set("written", plan.Described);
+    result.set("changedBytes", double(plan.ChangedBytes));
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

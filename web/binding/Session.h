@@ -32,7 +32,9 @@ bool IsExportableBmp(const emscripten::val& head, double size);
 emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
-// picture or the bytes are no kit file; otherwise kit (the patched bytes), written (what the
-// export writes) and preview. choices as ChoicesFromJs takes them.
+// picture, the bytes are no kit file, or (unless force) its directory disagrees with the
+// fixed layout; otherwise kit (the patched bytes), written (what the export writes),
+// recoloured (the note on the images an own palette recolours, when it does) and preview.
+// choices as ChoicesFromJs takes them.
 emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
-                              int paletteSource, const emscripten::val& choices);
+                              int paletteSource, const emscripten::val& choices, bool force);

@@ -10,9 +10,10 @@
 #include "PictureFiles.h"
 #include "StoredKit.h"
 #include "kit/KitCommit.h"
-#include "kit/ExportSteps.h"
+#include "kit/ExportPlan.h"
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
+#include "kit/SmoothExport.h"
 #include "platform/SysUtils.h"
 
 using emscripten::val;
@@ -30,6 +31,38 @@ class StepPictures {
 public:
   StepPictures(const val& pictures, const ExportRequest& request) : pictures_(pictures) {
     for (const ExportStep& step : ExportSteps(request)) order_.push_back(int(step.Type));
+  }
+
+  // The next step's true colours when it is scaled smoothly (and then it is done), or
+  // nothing, leaving it to Load.
+  std::optional<Outcome> Art(const val& choices, TrueColourArt& art) {
+    const val given = pictures_[order_[next_]];
+    const auto has = [&](const char* key) { return !given[key].isUndefined() && !given[key].isNull(); };
+    const bool browser = has("rgba"), engine = has("convert") && given["convert"].as<bool>();
+    if (ScalingFromJs(choices, browser || engine) != Scaling::Smooth) return std::nullopt;
+    ++next_;
+    const std::string name = given["name"].as<std::string>();
+    if (browser) {
+      std::string refusal;
+      auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
+                                    refusal);
+      if (!picture) return Refused(refusal);
+      art = ArtOfDecoded(std::move(*picture));
+      return Done();
+    }
+    if (engine) {
+      auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
+      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      art = ArtOfDecoded(std::move(*decoding->Picture));
+      return Done();
+    }
+    // An 8-bit BMP, loaded as the window loads it, by its colours.
+    const PictureFile file(name, FromJs(given["bytes"]));
+    GBitmap image;
+    TBitmap preview;
+    const Outcome loaded = LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    if (loaded) art = ArtOfBitmap(image);
+    return loaded;
   }
 
   Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
@@ -62,10 +95,6 @@ private:
   std::size_t next_ = 0;
 };
 
-// What the page offers for a kit whose directory disagrees with the fixed layout.
-constexpr const char* MisplacedAdvice =
-    " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
-
 // velmora-kit's words for a kit not exported because of one of its pictures.
 std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
 
@@ -83,7 +112,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     // A whole kit is refused for its directory, as velmora-kit refuses it, unless told.
     if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
-      result.set("refused", Message("Not exported: " + MisplacedText(*misplaced) + MisplacedAdvice, ErrorCaption));
+      result.set("refused", Message(MisplacedRefusal(*misplaced), ErrorCaption));
       return result;
     }
     ExportRequest request;
@@ -97,22 +126,24 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
       return result;
     }
     StepPictures given(pictures, request);
-    const PreparedSteps prepared = PrepareExportSteps(
-        request, kit, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
+    request.LoadArt = [&](const std::string&, TrueColourArt& art) { return given.Art(choices, art); };
+    const ExportPlan plan =
+        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
           return given.Load(source, request.Choices, image, preview);
         });
-    if (!prepared.Result) {
-      if (!prepared.Result.Reason.empty()) result.set("about", MessageOf(prepared.Result));
-      result.set("refused", Message(NotExported(prepared.Subject), ErrorCaption));
+    if (!plan.Result) {
+      if (!plan.Result.Reason.empty()) result.set("about", MessageOf(plan.Result));
+      result.set("refused", Message(NotExported(plan.Subject), ErrorCaption));
       return result;
     }
     std::vector<std::uint8_t> bytes;
-    if (const Outcome packed = StoredKitBytes(kitName, kit, stored.Packed, bytes); !packed) {
+    if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", prepared.Described);
+    result.set("written", plan.Described);
+    SetNotes(result, kitName, plan);
     return result;
   });
 }

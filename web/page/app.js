@@ -150,8 +150,10 @@ var VelmoraApp = (() => {
       if (result.refused) return showMessage(result.refused);
       if (!result.kit) return;
       const written = await VelmoraKitFile.write(kit, original, result.kit);
-      if (written.outcome === "written") status(texts.written(kit.name, result.written));
-      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written));
+      // The engine's note on the images an own palette recolours follows what was written.
+      const recoloured = result.recoloured ? ` ${result.recoloured}.` : "";
+      if (written.outcome === "written") status(texts.written(kit.name, result.written) + recoloured);
+      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written) + recoloured);
       else await error(written.text);
       // Inside the kit as it now is: the downloaded bytes, or the file as it now stands.
       const now = written.outcome === "downloaded" ? result.kit : await VelmoraKitFile.read(kit).catch(() => null);
@@ -178,6 +180,7 @@ var VelmoraApp = (() => {
         Number($("image-type").value),
         choice("palette-source"),
         colourChoices(),
+        $("whole-force").checked,
       ]),
     );
   }

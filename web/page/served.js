@@ -12,9 +12,13 @@
       // Without it the page works as before, only not offline.
     });
   }
+  // Once the page has started (app.js starts it on the same event, before this), the files
+  // in the order the system gave them.
   if ("launchQueue" in window) {
-    window.launchQueue.setConsumer((launch) => {
-      for (const handle of launch.files || []) VelmoraApp.openHandle(handle);
-    });
+    document.addEventListener("DOMContentLoaded", () =>
+      window.launchQueue.setConsumer(async (launch) => {
+        for (const handle of launch.files || []) await VelmoraApp.openHandle(handle);
+      }),
+    );
   }
 })();

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/ExportSteps.h"
+#include "kit/ExportPlan.h"
 #include "kit/LoadPicture.h"
 
 // Last, and without its drawing part: windows.h makes macros of names that the engine's
@@ -67,23 +67,26 @@ int wmain(int argc, wchar_t** argv) {
   request.Pictures[std::size_t(image)] = picture;
   if (arguments[3] == PictureColours) request.OwnPalette = image;
 
-  KitExportOrder order{request, {}};
-  order.Write.Wait = {KitLockWaitMilliseconds, [&](const std::string& holder) {
+  KitWriteOrder order;
+  order.Wait = {KitLockWaitMilliseconds, [&](const std::string& holder) {
     std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
                  holder.empty() ? "another program" : holder.c_str());
   }};
-  const KitExportReport report =
-      ExportIntoKit(name, order, [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
-        return LoadPicture(picked, preview, file, PreviewUse::ForExport);
-      });
+  const PictureLoader load = [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
+    return LoadPicture(picked, preview, file, PreviewUse::ForExport);
+  };
+  const ExportReport report =
+      CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, request, load); });
+  const ExportPlan& plan = report.Plan;
   if (!report.Notice.empty()) std::fprintf(stderr, "%s\n", report.Notice.c_str());
-  if (report.PictureRefused) {
+  if (plan.PictureRefused) {
     if (!report.Result.Reason.empty()) Fail(report.Subject, report.Result.Reason);
     return Fail(name, "Not exported: " + report.Subject + " cannot be used.");
   }
+  if (report.Misplaced) return Fail(name, "Not exported: " + MisplacedText(*report.Misplaced) + ".");
   if (!report.Result) return Fail(name, report.Result.Reason);
-  std::printf("%s: wrote %s\n", name.c_str(), report.Described.c_str());
-  if (!report.Recoloured.empty())
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), RecolouredText(image, report.Recoloured).c_str());
+  std::printf("%s: wrote %s\n", name.c_str(), plan.Described.c_str());
+  if (!plan.Recoloured.empty())
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), RecolouredText(image, plan.Recoloured).c_str());
   return ExitDone;
 }
