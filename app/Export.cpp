@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StatusLine.h"
+#include "kit/StatusLine.h"
 #include "app/Unit1.h"
 #include "kit/ExportPlan.h"
 #include "platform/widgets/Forms.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/Export.h"
-#include "app/StatusLine.h"
+#include "kit/StatusLine.h"
 #include "kit/Fsh.h"
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"

@@ -94,13 +94,12 @@ Outcome BackUpKit(const std::string& kit, const std::vector<std::uint8_t>& bytes
                   std::string& backupName) {
   backupName = kit + SimpleSuffix;
   if (style == KitBackupStyle::Numbered) {
+    // Named by its pattern while no number can be given.
     int highest = 0;
-    if (Outcome listed = HighestBackup(kit, highest); !listed) {
-      backupName = kit + NumberedLead + "N" + NumberedEnd;
-      return listed;
-    }
-    backupName = kit + NumberedLead + std::to_string(std::min(highest, HighestNumber - 1) + 1) + NumberedEnd;
+    backupName = kit + NumberedLead + "N" + NumberedEnd;
+    if (Outcome listed = HighestBackup(kit, highest); !listed) return listed;
     if (highest >= HighestNumber) return Failed("the numbers go up to " + std::to_string(HighestNumber));
+    backupName = kit + NumberedLead + std::to_string(highest + 1) + NumberedEnd;
   }
   // A backup replaces only a backup: a file of its own, never what a link leads to.
   if (const std::string found = NotAFile(backupName); !found.empty())

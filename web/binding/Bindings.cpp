@@ -50,6 +50,7 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("picturePath", &PicturePath);
   emscripten::function("loadPictureFile", &LoadPictureFile);
   emscripten::function("loadConvertedPicture", &LoadConvertedPicture);
+  emscripten::function("forgetPicture", &ForgetPicture);
   emscripten::function("loadConvertedFile", &LoadConvertedFile);
   emscripten::function("engineDecodes", &EngineDecodes);
   emscripten::function("isExportableBmp", &IsExportableBmp);
@@ -57,6 +58,7 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("exportSteps", &ExportSteps);
   emscripten::function("readBackProblem", &ReadBackProblemOf);
   emscripten::function("commitMessage", &CommitMessage);
+  emscripten::function("writeFailedStatus", &WriteFailedStatus);
   emscripten::function("kitReport", &KitReportOf);
   emscripten::function("lookProblem", &LookProblem);
   emscripten::function("kitTooLongRefusal", &KitTooLongRefusal);

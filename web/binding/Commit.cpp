@@ -2,6 +2,7 @@
 
 #include "JsBytes.h"
 #include "kit/KitCommit.h"
+#include "kit/StatusLine.h"
 
 using emscripten::val;
 
@@ -24,4 +25,9 @@ val CommitMessage(const std::string& kind, const std::string& kitName, const std
   message.set("outcome", std::string("left-as-it-was"));
   message.set("text", outcome.Reason);
   return message;
+}
+
+std::string WriteFailedStatus(const std::string& outcome, const std::string& kitName) {
+  const Outcome written{outcome == "damaged" ? OutcomeKind::Damaged : OutcomeKind::Failed, ""};
+  return ExportedStatus(written, ExportPlan{}, true, kitName);
 }

@@ -18,3 +18,7 @@ std::string ReadBackProblemOf(const emscripten::val& found, const emscripten::va
 // Gives { outcome, text }: outcome is "left-as-it-was" or "damaged".
 emscripten::val CommitMessage(const std::string& kind, const std::string& kitName, const std::string& reason,
                               const std::string& putBackReason, const std::string& keptIn);
+
+// The window's status bar after a write that did not end with the file written: outcome as
+// CommitMessage gives it.
+std::string WriteFailedStatus(const std::string& outcome, const std::string& kitName);

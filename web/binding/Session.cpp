@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <fstream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "JsBytes.h"
 #include "Choices.h"
 #include "Convert.h"
+#include "LoadHints.h"
 #include "Messages.h"
 #include "PictureFiles.h"
 #include "Preview.h"
@@ -17,6 +19,8 @@
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "kit/SmoothExport.h"
+#include "kit/StatusLine.h"
+#include "platform/Bmp.h"
 #include "platform/Graphics.h"
 
 using emscripten::val;
@@ -43,10 +47,28 @@ Session& TheSession() {
 }
 
 // What the load left, whether it succeeded or not: a failed load leaves the preview empty.
-val Loaded(const Session& session, val result) {
+// loaded is what the load came to, or none when it raised; the status bar says it as the
+// window's does.
+val Loaded(const Session& session, const std::string& name, const std::optional<Outcome>& loaded, val result) {
   result.set("exportable", session.Image.Pixels != nullptr);
   result.set("preview", PreviewOf(session.Preview));
+  result.set("status", !loaded        ? NotLoadedStatus(name)
+                       : loaded->Ok() ? LoadedStatus(name, session.Preview.Width(), session.Preview.Height())
+                                      : RefusedPictureStatus(*loaded, session.Image.InfoHeader, name));
   return result;
+}
+
+// Nothing to export and nothing shown, as after a load that failed.
+void Forget(Session& session) {
+  ReleasePixels(session.Image);
+  session.Preview.SetWidth(0);
+  session.Preview.SetHeight(0);
+}
+
+bool BeginsWithBmpSignature(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[2] = {};
+  return in.read(reinterpret_cast<char*>(head), 2) && (head[0] | head[1] << 8) == BmpSignature;
 }
 
 }  // namespace
@@ -54,13 +76,25 @@ val Loaded(const Session& session, val result) {
 val LoadPictureFile(const std::string& name) {
   Session& session = TheSession();
   session.Converted.reset();
+  std::optional<Outcome> loaded;
+  bool bmpSignature = false;
   val result = Gathered([&] {
     const PictureFile file(name);
-    val loaded = val::object();
-    loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
-    return loaded;
+    bmpSignature = BeginsWithBmpSignature(file.Name());
+    loaded = LoadPicture(session.Image, session.Preview, file.Name());
+    val shown = val::object();
+    shown.set("messages", LoadMessages(*loaded));
+    return shown;
   });
-  return Loaded(session, result);
+  if (const std::string hint = ConvertHint(name, loaded, bmpSignature); !hint.empty()) result.set("hint", hint);
+  return Loaded(session, name, loaded, result);
+}
+
+val ForgetPicture(const std::string& name) {
+  Session& session = TheSession();
+  session.Converted.reset();
+  Forget(session);
+  return Loaded(session, name, std::nullopt, val::object());
 }
 
 namespace {
@@ -68,20 +102,27 @@ namespace {
 // Converts the picture and loads the result as the window loads a BMP file.
 val LoadConverted(Session& session, const ConvertedPicture& picture) {
   const std::vector<std::uint8_t> bmp = ConvertedBmp(picture.Picture, picture.Form);
+  std::optional<Outcome> loaded;
   val result = Gathered([&] {
     const PictureFile file(picture.Name, bmp);
-    val loaded = val::object();
-    loaded.set("messages", LoadMessages(LoadPicture(session.Image, session.Preview, file.Name())));
-    return loaded;
+    loaded = LoadPicture(session.Image, session.Preview, file.Name());
+    val shown = val::object();
+    shown.set("messages", LoadMessages(*loaded));
+    return shown;
   });
   result.set("converted", ToJs(bmp));
-  return Loaded(session, result);
+  return Loaded(session, picture.Name, loaded, result);
 }
 
-val Refusal(const std::string& text) {
+// A picture refused before it is converted: as any other refused load, it leaves nothing of
+// the picture before it to export.
+val Refusal(const std::string& name, const std::string& text) {
+  Session& session = TheSession();
+  session.Converted.reset();
+  Forget(session);
   val result = val::object();
   result.set("refused", Message(text, ErrorCaption));
-  return result;
+  return Loaded(session, name, std::nullopt, result);
 }
 
 val LoadDecoded(const std::string& name, DecodedPicture&& picture, int paletteSource, const val& choices) {
@@ -99,14 +140,14 @@ val LoadConvertedPicture(const std::string& name, const val& rgba, int width, in
                          const val& choices) {
   std::string refusal;
   std::optional<DecodedPicture> picture = BrowserPicture(name, FromJs(rgba), width, height, refusal);
-  if (!picture) return Refusal(refusal);
+  if (!picture) return Refusal(name, refusal);
   return LoadDecoded(name, std::move(*picture), paletteSource, choices);
 }
 
 val LoadConvertedFile(const std::string& name, const val& bytes, int paletteSource, const val& choices) {
   std::optional<EngineDecoding> decoding = DecodeInEngine(name, FromJs(bytes));
   if (!decoding) return val::null();
-  if (!decoding->Picture) return Refusal(decoding->Refusal);
+  if (!decoding->Picture) return Refusal(name, decoding->Refusal);
   return LoadDecoded(name, std::move(*decoding->Picture), paletteSource, choices);
 }
 
@@ -164,14 +205,17 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
                             KitImageType(imageType), fixed.Source, colourChoices)
                : PlanExport(kit, job);
     result.set("preview", PreviewOf(session.Preview));
+    // A kit that already holds every byte is not written, and the status bar says so.
+    const bool changed = plan.ChangedBytes > 0;
+    result.set("changed", changed);
+    result.set("status", ExportedStatus(Done(), plan, changed, kitName));
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
       result.set("refused", Message(packed.Reason, ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
-    result.set("written", plan.Described);
-    result.set("changedBytes", double(plan.ChangedBytes));
+    result.set("written", WrittenPhrase(plan));
     SetNotes(result, kitName, plan);
     return result;
   });

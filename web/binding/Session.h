@@ -24,6 +24,10 @@ emscripten::val LoadConvertedFile(const std::string& name, const emscripten::val
 emscripten::val LoadConvertedPicture(const std::string& name, const emscripten::val& rgba, int width, int height,
                                      int paletteSource, const emscripten::val& choices);
 
+// Forgets the picture before a load that ends before the engine reads it (the browser could
+// not decode it): nothing to export and nothing shown, as after a failed load.
+emscripten::val ForgetPicture(const std::string& name);
+
 // Whether the file of size bytes whose first bytes are head is a picture the window exports
 // as it stands; BmpLayoutBytes of them are enough.
 bool IsExportableBmp(const emscripten::val& head, double size);
@@ -33,8 +37,10 @@ emscripten::val PictureRefusal();
 
 // "To FSH" on the kit's bytes: refused (a message) before anything changes when there is no
 // picture, the bytes are no kit file, or (unless force) its directory disagrees with the
-// fixed layout; otherwise kit (the patched bytes), written (what the export writes),
-// recoloured (the note on the images an own palette recolours, when it does) and preview.
+// fixed layout; otherwise kit (the patched bytes), written (what the export writes, "the
+// front (3 levels) and the palette"), changed (whether any byte of the kit changes), status
+// (the window's status bar after writing it), recoloured (the note on the images an own
+// palette recolours, when it does) and preview.
 // choices as ChoicesFromJs takes them.
 emscripten::val ExportPicture(const std::string& kitName, const emscripten::val& kitBytes, int imageType,
                               int paletteSource, const emscripten::val& choices, bool force);

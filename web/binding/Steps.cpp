@@ -14,6 +14,7 @@
 #include "kit/FshDirectory.h"
 #include "kit/LoadPicture.h"
 #include "kit/SmoothExport.h"
+#include "kit/StatusLine.h"
 #include "platform/SysUtils.h"
 
 using emscripten::val;
@@ -143,6 +144,9 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     }
     result.set("kit", ToJs(bytes));
     result.set("written", plan.Described);
+    const bool changed = plan.ChangedBytes > 0;
+    result.set("changed", changed);
+    result.set("status", ExportedStepsStatus(plan.Described, changed, kitName));
     SetNotes(result, kitName, plan);
     return result;
   });

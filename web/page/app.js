@@ -20,13 +20,15 @@ var VelmoraApp = (() => {
   // Message boxes, one after the other, as the window shows them; the dialog counts them.
   let shown = Promise.resolve();
   let count = 0;
-  function showMessage({ text, caption }) {
+  function showMessage({ text, caption, hint = "" }) {
     shown = shown.then(
       () =>
         new Promise((resolve) => {
           const dialog = $("message");
           $("message-caption").textContent = caption;
           $("message-text").textContent = text;
+          $("message-hint").textContent = hint;
+          $("message-hint").hidden = !hint;
           dialog.addEventListener("close", resolve, { once: true });
           dialog.dataset.count = String(++count);
           dialog.showModal();
@@ -35,10 +37,16 @@ var VelmoraApp = (() => {
     );
     return shown;
   }
-  const showMessages = (messages = []) => Promise.all(messages.map(showMessage));
+  // The load's hint (what to do about a refused picture) goes with its last message.
+  const showMessages = (messages = [], hint = "") =>
+    Promise.all(messages.map((message, i) => showMessage(i === messages.length - 1 ? { ...message, hint } : message)));
 
-  function status(text) {
+  // The window's status bar: what the last command came to; note is velmora-kit's line about
+  // the images an export recoloured.
+  function status(text, note = "") {
     $("status").textContent = text;
+    $("note").textContent = note;
+    $("note").hidden = !note;
   }
 
   // The preview as the load or the export left it: empty after a load that failed.
@@ -56,7 +64,7 @@ var VelmoraApp = (() => {
     canvas.setAttribute("aria-label", label);
   }
 
-  // While an export runs both commands are held off, as in the window.
+  // While a load or an export runs both commands are held off, as in the window.
   function setBusy(on) {
     busy = on;
     $("processing").hidden = !on;
@@ -76,31 +84,45 @@ var VelmoraApp = (() => {
 
   async function openPicture(file) {
     if (busy || !file) return;
-    let bytes;
+    setBusy(true);
+    status("");
+    let result;
     try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      result = await engine.call(
+        "openPicture",
+        [file.name, bytes, $("convert").checked, choice("palette-source"), colourChoices()],
+        [bytes],
+      );
     } catch (failure) {
-      return error(texts.cannotRead(file.name, VelmoraKitFile.reasonOf(failure)));
-    }
-    const result = await engine.call(
-      "openPicture",
-      [file.name, bytes, $("convert").checked, choice("palette-source"), colourChoices()],
-      [bytes],
-    );
-    if (result.undecodable) {
-      await notice(texts.cannotDecode(file.name));
-      return;
+      // Nothing of the picture before stays to export either.
+      result = await engine.call("forgetPicture", [file.name]);
+      result.messages = [{ text: texts.cannotRead(file.name, VelmoraKitFile.reasonOf(failure)), caption: (await captions).error }];
+    } finally {
+      setBusy(false);
     }
     pictureName = file.name;
-    if ("preview" in result) drawPreview(result.preview, texts.previewOf(file.name));
+    drawPreview(result.preview, texts.previewOf(file.name));
     offerConverted(result.converted);
-    if (result.converted) status(texts.convertedReady(file.name));
-    await showMessages(result.messages);
+    status(result.status);
+    if (result.undecodable) await notice(texts.cannotDecode(file.name));
+    await showMessages(result.messages, result.hint);
     if (result.refused) await showMessage(result.refused);
   }
 
   const cannotRead = (failure) =>
     error(failure.refusal || texts.cannotRead(kit.name, VelmoraKitFile.reasonOf(failure)));
+
+  // A kit the browser no longer lets the page read (the file was replaced, by a download put
+  // in its place, say) is forgotten: the next To FSH asks for it again.
+  async function cannotReadAgain(failure) {
+    if (failure.refusal) return error(failure.refusal);
+    const name = kit.name;
+    kit = null;
+    $("kit-name").textContent = texts.noKitChosen;
+    status(texts.chooseAgainStatus(name));
+    return error(texts.cannotReadAgain(name, VelmoraKitFile.reasonOf(failure)));
+  }
 
   async function chooseKit() {
     const chosen = await VelmoraKitFile.choose($("kit-file"));
@@ -137,7 +159,7 @@ var VelmoraApp = (() => {
     try {
       original = await VelmoraKitFile.read(kit);
     } catch (failure) {
-      return cannotRead(failure);
+      return cannotReadAgain(failure);
     }
     setBusy(true);
     status("");
@@ -149,12 +171,15 @@ var VelmoraApp = (() => {
       if (result.about) await showMessage(result.about);
       if (result.refused) return showMessage(result.refused);
       if (!result.kit) return;
+      // As in the window, a kit that already holds every byte is left alone.
+      if (!result.changed) return status(result.status);
       const written = await VelmoraKitFile.write(kit, original, result.kit);
-      // The engine's note on the images an own palette recolours follows what was written.
-      const recoloured = result.recoloured ? ` ${result.recoloured}.` : "";
-      if (written.outcome === "written") status(texts.written(kit.name, result.written) + recoloured);
-      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written) + recoloured);
-      else await error(written.text);
+      if (written.outcome === "written") status(result.status, result.recoloured);
+      else if (written.outcome === "downloaded") status(texts.downloaded(kit.name, result.written), result.recoloured);
+      else {
+        status(await engine.call("writeFailedStatus", [written.outcome, kit.name]));
+        await error(written.text);
+      }
       // Inside the kit as it now is: the downloaded bytes, or the file as it now stands.
       const now = written.outcome === "downloaded" ? result.kit : await VelmoraKitFile.read(kit).catch(() => null);
       if (now) await VelmoraLook.show(kit.name, now);

@@ -1,7 +1,8 @@
 // The kit file: chosen, read and written through the browser. Where the browser offers the
 // File System Access API, the export is written into the chosen file itself and the file
 // ends either as it was or completely written, checked by reading it back; elsewhere the
-// patched kit is downloaded under the kit's name. The checks and the words are the engine's.
+// patched kit is downloaded under the kit's name, and the next export builds on the bytes
+// last downloaded, not on the file as first chosen. The checks and the words are the engine's.
 "use strict";
 
 var VelmoraKitFile = (() => {
@@ -31,7 +32,8 @@ var VelmoraKitFile = (() => {
     });
   }
 
-  // { name, handle } or { name, file }, or null when the user cancels.
+  // { name, handle } or { name, file }; a kit without a handle keeps the bytes last downloaded
+  // as latest.
   async function choose(input) {
     if (!writesInPlace()) {
       const file = await pickWithInput(input);
@@ -59,9 +61,10 @@ var VelmoraKitFile = (() => {
     }
   }
 
-  // The kit's bytes. A file too long to be a kit is refused before it is read whole; the
-  // error then carries the engine's refusal.
+  // The kit's bytes: as last downloaded, or the file's. A file too long to be a kit is refused
+  // before it is read whole; the error then carries the engine's refusal.
   async function read(kit) {
+    if (kit.latest) return kit.latest.slice();
     const file = kit.handle ? await kit.handle.getFile() : kit.file;
     const refusal = await engine.call("kitTooLongRefusal", [kit.name, file.size]);
     if (refusal) throw Object.assign(new Error(refusal), { refusal });
@@ -102,6 +105,7 @@ var VelmoraKitFile = (() => {
   async function write(kit, original, patched) {
     if (!kit.handle) {
       download(patched, kit.name);
+      kit.latest = patched.slice();
       return { outcome: "downloaded" };
     }
     const name = kit.name;

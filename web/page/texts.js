@@ -3,18 +3,25 @@
 // the engine, in the window's words.
 "use strict";
 
-var VelmoraTexts = Object.freeze({
+var VelmoraTexts = (() => {
+  // The name a browser gives a download when one of that name is there already.
+  const numbered = (name) => name.replace(/(\.[^.]*)?$/, (extension) => `(1)${extension}`);
+
+  return Object.freeze({
   noKitChosen: "No kit file chosen.",
   kitChosen: (name, writable) =>
     writable ? `Kit file: ${name} (written in place)` : `Kit file: ${name} (the patched kit is downloaded)`,
-  written: (name, what) => `Wrote ${what} into ${name}; read back, the file holds every byte written.`,
   downloaded: (name, what) =>
-    `This browser cannot write into a file it opened, so the patched kit was downloaded as ${name}, with ${what}. Put it in place of your kit file.`,
+    `Downloaded ${name} with ${what}: this browser cannot write into a file it opened, so it saves the kit in your ` +
+    `downloads folder, maybe under another name (such as ${numbered(name)}) when one of that name is there. Put it ` +
+    `in place of your kit file; the next export here builds on it.`,
+  cannotReadAgain: (name, reason) =>
+    `Cannot read ${name}: ${reason}. Choose the kit file again: To FSH asks for it.`,
+  chooseAgainStatus: (name) => `Nothing written: choose ${name} again`,
   savedCopyName: (name) => `${name}.original`,
   savedCopyWhere: (file) => `${file} (in your downloads)`,
   cannotRead: (name, reason) => `Cannot read ${name}: ${reason}.`,
   cannotDecode: (name) => `Cannot load ${name}: the browser cannot read this picture.`,
-  convertedReady: (name) => `${name} was converted into an 8-bit picture of its own colours.`,
   previewOf: (name) => `Preview of ${name}`,
   previewEmpty: "Preview: no picture loaded",
   previewResult: (name) => `Preview of ${name} as exported`,
@@ -24,3 +31,4 @@ var VelmoraTexts = Object.freeze({
   notAllowed: (name) => `The browser did not let this page write into ${name}. Velmora wrote nothing to it.`,
   failed: (reason) => `Something went wrong: ${reason}. Reload the page if it happens again.`,
 });
+})();

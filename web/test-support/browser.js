@@ -212,10 +212,15 @@ async function accessibleControls(page) {
   return found;
 }
 
-// Chooses a file through the file input that the button (or press, pressing keys) opens.
-async function chooseFile(page, buttonSelector, file, { press } = {}) {
-  const [chooser] = await Promise.all([page.waitForFileChooser(), press ? press() : page.click(buttonSelector)]);
-  await chooser.accept([file]);
+// Chooses a file through the file input that the button (or press, pressing keys) opens,
+// and waits until the page has done with it (a picture is loaded), unless told not to.
+async function chooseFile(page, buttonSelector, file, { press, wait = true } = {}) {
+  const chosen = page.waitForFileChooser();
+  // One round trip, so that the browser is catching the picker before a key can open it.
+  await page.evaluate(() => undefined);
+  await (press ? press() : page.click(buttonSelector));
+  await (await chosen).accept([file]);
+  if (wait) await idle(page);
 }
 
 // Puts a file into a file input, as if chosen.
@@ -248,7 +253,7 @@ async function waitForText(page, selector, pattern, { timeout = 30_000 } = {}) {
 }
 
 // The status bar's line once it says how the export ended.
-const exportEnded = (page, pattern = /Wrote|downloaded|No byte changed/, options) =>
+const exportEnded = (page, pattern = /^(Wrote|Downloaded|No byte changed)/, options) =>
   waitForText(page, "#status", pattern, options);
 
 // Waits until the preview shows the picture of that name.
@@ -274,8 +279,9 @@ async function nextMessage(page) {
   );
   const caption = await text(page, "#message-caption");
   const said = await text(page, "#message-text");
+  const hint = await page.$eval("#message-hint", (element) => (element.hidden ? "" : element.textContent));
   await page.click("#message-ok");
-  return { caption, text: said };
+  return hint ? { caption, text: said, hint } : { caption, text: said };
 }
 
 async function idle(page) {

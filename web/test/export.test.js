@@ -33,6 +33,14 @@ function cliExport(args, name) {
   return fs.readFileSync(kit);
 }
 
+// velmora-kit's line about the images an export recolours, or "" when it says none.
+function cliNote(args) {
+  const kit = s.kitCopy(s.temporaryDir(), "kit.fsh");
+  const run = require("child_process").spawnSync(s.VelmoraKit, ["export", ...args, "kit.fsh"], { cwd: path.dirname(kit), encoding: "utf8" });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stderr.split("\n").find((line) => line.includes("own colours also change")) || "";
+}
+
 async function pageWithKit(browser, options) {
   const opened = await s.openPage(browser, server.url, options);
   if (options?.inPlace !== false) await s.giveKit(opened.page, fs.readFileSync(s.SampleKit));
@@ -73,7 +81,9 @@ for (const kind of s.Browsers)
               await exportPicture(page, picture, type, mode);
               const expected = cliExport([`--${type}`, picture, ...mode.cli(type)], `${type}-${mode.value}.fsh`);
               assert.deepEqual(await s.kitBytesInPage(page), expected);
-              assert.match(await s.text(page, "#status"), /^Wrote .* into kit\.fsh; read back/);
+              const palette = mode.value === "1" ? " and the palette" : "";
+              assert.equal(await s.text(page, "#status"), `Wrote the ${type} (3 levels)${palette} into kit.fsh`);
+              assert.equal(await page.$eval("#note", (note) => (note.hidden ? "" : note.textContent)), cliNote([`--${type}`, picture, ...mode.cli(type)]));
               assert.deepEqual(errors, []);
               await context.close();
             });
@@ -96,10 +106,70 @@ for (const kind of s.Browsers)
             const expected = cliExport([`--${type}`, picture, ...mode.cli(type)], `download-cli-${kind}-${type}-${mode.value}.fsh`);
             assert.deepEqual(saved.bytes, expected);
             assert.deepEqual(fs.readFileSync(kit), fs.readFileSync(s.SampleKit), "the chosen file itself is not touched");
-            assert.match(await s.exportEnded(page), new RegExp(`was downloaded as ${path.basename(kit)}`));
+            assert.match(await s.exportEnded(page), new RegExp(`^Downloaded ${path.basename(kit)} with the ${type} \\(3 levels\\)`));
             assert.deepEqual(errors, []);
             await context.close();
           });
+    });
+
+    // Each export builds on the kit as the last one left it, and one that would change
+    // nothing writes nothing, as in the window.
+    describe("one export after another", () => {
+      const front = path.join(s.BmpSuite, "pal8.bmp");
+      const back = path.join(s.BmpSuite, "pal8topdown.bmp");
+      const inPlace = kind === "chromium";
+
+      test("a front, then a back with the front's colours, then the back again", async () => {
+        const kit = s.kitCopy(dir, `chain-${kind}.fsh`);
+        const { page, context, errors } = await pageWithKit(browser, { inPlace });
+        if (!inPlace) await s.chooseFile(page, "#choose-kit", kit);
+        // How often the page has opened the kit for writing, or downloaded it.
+        await page.evaluate(() => {
+          window.testWrites = 0;
+          const create = FileSystemFileHandle.prototype.createWritable;
+          FileSystemFileHandle.prototype.createWritable = function (...options) {
+            window.testWrites++;
+            return create.apply(this, options);
+          };
+        });
+        const writes = () => page.evaluate(() => window.testWrites + window.testDownloads.length);
+        const exported = async (picture, type, source) => {
+          await s.chooseFile(page, "#load", picture);
+          await s.previewShows(page, path.basename(picture));
+          await page.select("#image-type", String(ImageTypes.indexOf(type)));
+          await s.check(page, `input[name="palette-source"][value="${source}"]`);
+          await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+          await page.click("#to-fsh");
+          return s.exportEnded(page);
+        };
+        await exported(front, "front", "1");
+        await exported(back, "back", "0");
+        const expected = s.kitCopy(dir, `chain-cli-${kind}.fsh`);
+        for (const args of [["--front", front, "--palette", "front"], ["--back", back]])
+          assert.equal(s.runVelmoraKit(["export", ...args, expected]).status, 0);
+        const got = inPlace ? await s.kitBytesInPage(page) : (await s.downloads(page, 2))[1].bytes;
+        assert.deepEqual(got, fs.readFileSync(expected), "the second export holds the front as well");
+
+        const before = await writes();
+        const name = inPlace ? "kit.fsh" : path.basename(kit);
+        assert.equal(await exported(back, "back", "0"), `No byte changed: ${name} already holds this back`);
+        assert.equal(await writes(), before, "nothing written or downloaded again");
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
+
+      // Chromium's keys are tried with the rest of the keyboard (page.test.js).
+      if (kind === "firefox")
+        test("by the access keys, Alt+Shift+L and Alt+Shift+T", async () => {
+          const kit = s.kitCopy(dir, `keys-${kind}.fsh`);
+          const { page, context } = await pageWithKit(browser, { inPlace });
+          await s.chooseFile(page, "#choose-kit", kit);
+          await s.chooseFile(page, null, front, { press: () => s.pressAccessKey(page, browser, "L") });
+          await s.previewShows(page, path.basename(front));
+          const saved = await s.nextDownload(page, () => s.pressAccessKey(page, browser, "T"));
+          assert.deepEqual(saved.bytes, cliExport(["--front", front], `keys-cli-${kind}.fsh`));
+          await context.close();
+        });
     });
 
     if (kind === "chromium") {

@@ -192,3 +192,23 @@ test("a picture dropped on the page loads as Load Picture loads it; two files ar
   assert.deepEqual(await s.kitBytesInPage(page), cliExport(["--front", pal8], "dropped.fsh"));
   await context.close();
 });
+
+test("at 360 pixels wide no control is cut off or out of reach", async () => {
+  const { page, context } = await s.openPage(browser, server.url, { viewport: { width: 360, height: 800 } });
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  await s.chooseFile(page, "#load", pal8);
+  await page.click("#to-fsh");
+  await s.exportEnded(page, "Wrote");
+  const outside = await page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const controls = [...document.querySelectorAll("button, select, input, label, a[href], canvas, .status-bar")];
+    return controls
+      .filter((element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden")
+      .map((element) => ({ id: element.id || element.textContent.trim().slice(0, 30), box: element.getBoundingClientRect() }))
+      .filter(({ box }) => box.left < 0 || box.right > width)
+      .map(({ id, box }) => `${id}: ${Math.round(box.left)} to ${Math.round(box.right)} of ${width}`);
+  });
+  assert.deepEqual(outside, []);
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true, "nothing to scroll sideways");
+  await context.close();
+});

@@ -19,6 +19,7 @@ before(async () => {
   fs.writeFileSync(path.join(dir, "cut.bmp"), fs.readFileSync(path.join(s.BmpSuite, "pal8.bmp")).subarray(0, 2000));
   fs.writeFileSync(path.join(dir, "photo.png"), rgbPng(8, 8, (x, y) => [x * 30, y * 30, 0]));
   fs.copyFileSync(path.join(s.BmpSuite, "rgb24.bmp"), path.join(dir, "rgb24.bmp"));
+  fs.copyFileSync(path.join(s.BmpSuite, "pal8rle.bmp"), path.join(dir, "pal8rle.bmp"));
   fs.writeFileSync(path.join(dir, "huge.png"), bilevelPng(8200, 8200));
   fs.copyFileSync(path.join(s.BmpSuite, "pal8.bmp"), path.join(dir, "pal8.bmp"));
   const kit = fs.readFileSync(s.SampleKit);
@@ -40,20 +41,35 @@ function cliSays(args, about) {
 
 const previewLabel = (page) => s.attribute(page, "#preview", "aria-label");
 
+// What the page adds where velmora-kit hints at --convert.
+const Convert = 'tick "Convert a picture that is not an 8-bit BMP" and load it again';
+const notBmp = (file) => `${file} is not a BMP picture: ${Convert} to take it.`;
+const notEightBit = (file) => `Save ${file} as an 8-bit uncompressed BMP, or ${Convert}.`;
+
 describe("pictures the load refuses", () => {
   const cases = [
-    { file: "text.bmp", caption: "Velmora", preview: false },
-    { file: "cut.bmp", caption: "Error", preview: false },  // damaged
-    { file: "photo.png", caption: "Velmora", preview: false },
+    { file: "text.bmp", caption: "Velmora", preview: false, hint: notBmp("text.bmp"), status: "Nothing loaded from text.bmp" },
+    // Damaged: Convert would not help.
+    { file: "cut.bmp", caption: "Error", preview: false, status: "Nothing loaded from cut.bmp" },
+    { file: "photo.png", caption: "Velmora", preview: false, hint: notBmp("photo.png"), status: "Nothing loaded from photo.png" },
     // Decoded for the preview, but not exported.
-    { file: "rgb24.bmp", caption: "Error", preview: true },
+    {
+      file: "rgb24.bmp", caption: "Error", preview: true, hint: notEightBit("rgb24.bmp"),
+      status: "rgb24.bmp is a 24-bit picture: save it as an 8-bit BMP",
+    },
+    {
+      file: "pal8rle.bmp", caption: "Error", preview: true, hint: notEightBit("pal8rle.bmp"),
+      status: "pal8rle.bmp is run-length compressed: save it uncompressed",
+    },
   ];
-  for (const { file, caption, preview } of cases)
+  for (const { file, caption, preview, hint, status } of cases)
     test(file, async () => {
       const { page, context } = await s.openPage(browser, server.url);
       await s.chooseFile(page, "#load", path.join(dir, file));
-      assert.deepEqual(await s.nextMessage(page), { caption, text: cliSays(["--front", file, "kit.fsh"], file) });
+      const said = { caption, text: cliSays(["--front", file, "kit.fsh"], file), ...(hint && { hint }) };
+      assert.deepEqual(await s.nextMessage(page), said);
       assert.equal(await previewLabel(page), preview ? `Preview of ${file}` : "Preview: no picture loaded");
+      assert.equal(await s.text(page, "#status"), status);
       // Nothing was loaded to export.
       await page.click("#to-fsh");
       const refusal = await s.nextMessage(page);
@@ -62,14 +78,57 @@ describe("pictures the load refuses", () => {
       await context.close();
     });
 
-  test("a refused picture after a good one leaves nothing to export, and nothing in the preview", async () => {
+  // Each refused load after a good one: the file is no picture, the browser cannot read
+  // it to convert it, it is too large to convert.
+  const after = [
+    { file: "text.bmp" },
+    { file: "text.bmp", convert: true, text: "Cannot load text.bmp: the browser cannot read this picture." },
+    { file: "huge.png", convert: true },
+  ];
+  for (const { file, convert, text } of after)
+    test(`${file}${convert ? " to convert" : ""} after a good picture leaves nothing to export, and nothing in the preview`, async () => {
+      const { page, context } = await s.openPage(browser, server.url);
+      await s.giveKit(page, fs.readFileSync(s.SampleKit));
+      await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+      await s.previewShows(page, "pal8.bmp");
+      assert.equal(await s.text(page, "#status"), "Loaded pal8.bmp, 127 x 64 pixels");
+      await page.click("#to-fsh");
+      await s.exportEnded(page, "Wrote");
+      if (convert) await s.check(page, "#convert");
+      await s.chooseFile(page, "#load", path.join(dir, file));
+      const said = await s.nextMessage(page);
+      if (text) assert.equal(said.text, text);
+      assert.equal(await previewLabel(page), "Preview: no picture loaded");
+      assert.equal(await s.text(page, "#status"), `Nothing loaded from ${file}`, "the export's line is gone");
+      await page.click("#to-fsh");
+      assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
+      await context.close();
+    });
+
+  test("while a picture loads, Processing ... shows and both commands are held off", async () => {
     const { page, context } = await s.openPage(browser, server.url);
-    await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
-    await s.chooseFile(page, "#load", path.join(dir, "text.bmp"));
-    await s.nextMessage(page);
-    assert.equal(await previewLabel(page), "Preview: no picture loaded");
-    await page.click("#to-fsh");
-    assert.match((await s.nextMessage(page)).text, /^There is no picture to export\./);
+    // The engine's answer to the load waits until the test lets it through.
+    await page.evaluate(() => {
+      const call = VelmoraEngineClient.call;
+      let release;
+      window.testLoadHeld = new Promise((resolve) => (release = resolve));
+      window.testReleaseLoad = release;
+      VelmoraEngineClient.call = (name, ...rest) =>
+        name === "openPicture" ? window.testLoadHeld.then(() => call(name, ...rest)) : call(name, ...rest);
+    });
+    await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"), { wait: false });
+    await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "true");
+    const state = () =>
+      page.evaluate(() => ({
+        load: document.getElementById("load").disabled,
+        toFsh: document.getElementById("to-fsh").disabled,
+        processing: !document.getElementById("processing").hidden,
+      }));
+    assert.deepEqual(await state(), { load: true, toFsh: true, processing: true });
+    await page.evaluate(() => window.testReleaseLoad());
+    await s.previewShows(page, "pal8.bmp");
+    await s.idle(page);
+    assert.deepEqual(await state(), { load: false, toFsh: false, processing: false });
     await context.close();
   });
 });
@@ -240,5 +299,34 @@ test("when putting the original back fails too, the original bytes are downloade
       "original bytes back failed too (The device was removed), so the kit file may be damaged; its original " +
       "bytes are kept in kit.fsh.original (in your downloads).",
   });
+  await context.close();
+});
+
+test("a kit the browser no longer lets the page read is asked for again", async () => {
+  const { page, context } = await s.openPage(browser, server.url);
+  await s.giveKit(page, fs.readFileSync(s.SampleKit));
+  await s.chooseFile(page, "#load", path.join(dir, "pal8.bmp"));
+  await page.click("#to-fsh");
+  await s.exportEnded(page, "Wrote");
+  // As Chromium answers once the file was replaced behind the page's back.
+  await page.evaluate(() => {
+    window.testPicked = 0;
+    const pick = window.showOpenFilePicker;
+    window.showOpenFilePicker = (...options) => (window.testPicked++, pick(...options));
+    window.testKitHandle.getFile = async () => {
+      throw new DOMException("The requested file could not be read, typically due to permission problems", "NotReadableError");
+    };
+  });
+  await page.click("#to-fsh");
+  assert.deepEqual(await s.nextMessage(page), {
+    caption: "Error",
+    text:
+      "Cannot read kit.fsh: The requested file could not be read, typically due to permission problems. " +
+      "Choose the kit file again: To FSH asks for it.",
+  });
+  assert.equal(await s.text(page, "#status"), "Nothing written: choose kit.fsh again");
+  assert.equal(await s.text(page, "#kit-name"), "No kit file chosen.");
+  await page.click("#to-fsh");
+  await page.waitForFunction(() => window.testPicked === 1);
   await context.close();
 });

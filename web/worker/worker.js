@@ -63,7 +63,7 @@ const Calls = {
     if (convert && !module.isExportableBmp(head(bytes), bytes.length)) {
       if (module.engineDecodes(head(bytes))) return module.loadConvertedFile(name, bytes, paletteSource, choices);
       const decoded = await decodePicture(bytes, module.maxConvertedPixels);
-      if (!decoded) return { undecodable: true };
+      if (!decoded) return Object.assign(module.forgetPicture(name), { undecodable: true });
       return module.loadConvertedPicture(name, decoded.rgba, decoded.width, decoded.height, paletteSource, choices);
     }
     // The engine reads the picture by name, as the window does; the file holds these very

@@ -1,7 +1,7 @@
 #pragma once
-// What the status bar says after each command: the picture a load took, or what it is and
-// what to do when it cannot be exported; what an export wrote, or why nothing was. Files go
-// by their names alone, for room.
+// What the status bar says after each command, in the window and on the page: the picture a
+// load took, or what it is and what to do when it cannot be exported; what an export wrote,
+// or why nothing was. Files go by their names alone, for room.
 
 #include <string>
 
@@ -26,5 +26,10 @@ std::string ExportingStatus(const std::string& kit);
 // "Wrote the front (3 levels) and the palette into home.fsh"; changed is false when the kit
 // already held every byte of the plan.
 std::string ExportedStatus(const Outcome& written, const ExportPlan& plan, bool changed, const std::string& kit);
+// What the plan writes, as ExportedStatus says it: "the front (3 levels) and the palette".
+std::string WrittenPhrase(const ExportPlan& plan);
+// ExportedStatus for the page's export of several pictures, described as ExportSteps does:
+// "Wrote palette and front (3 levels), back (3 levels) into home.fsh".
+std::string ExportedStepsStatus(const std::string& described, bool changed, const std::string& kit);
 // The export stopped at an error that its message box tells.
 std::string ExportStoppedStatus(const std::string& kit);

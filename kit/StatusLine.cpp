@@ -1,4 +1,4 @@
-#include "app/StatusLine.h"
+#include "kit/StatusLine.h"
 
 #include <filesystem>
 
@@ -95,6 +95,13 @@ std::string ExportedStatus(const Outcome& written, const ExportPlan& plan, bool 
     case OutcomeKind::Damaged: return DamagedText + NameOf(kit) + MayBeDamagedText;
     default: return WriteFailedText + NameOf(kit) + FailedText;
   }
+}
+
+std::string WrittenPhrase(const ExportPlan& plan) { return Written(plan, true); }
+
+std::string ExportedStepsStatus(const std::string& described, bool changed, const std::string& kit) {
+  if (!changed) return UnchangedText + NameOf(kit) + AlreadyHoldsText + described;
+  return WroteText + described + IntoText + NameOf(kit);
 }
 
 std::string ExportStoppedStatus(const std::string& kit) { return StoppedText + NameOf(kit) + StoppedEndText; }
