@@ -47,23 +47,32 @@ bool CompressionFits(std::uint16_t bits, std::uint32_t compression) {
 }
 
 // A channel of a bit field, widened to 8 bits over the whole range: the field's largest
-// value is 255.
-struct Channel {
-  std::uint32_t mask = 0;
-  int shift = 0;
-  std::uint32_t top = 0;  // the field's largest value
-  std::uint8_t Of(std::uint32_t pixel) const {
-    if (top == 0) return 0;
-    const std::uint64_t value = (pixel & mask) >> shift;
-    return std::uint8_t((value * 255 + top / 2) / top);
+// value is 255. Fields of up to 16 bits are looked up in a table made once a picture.
+class Channel {
+public:
+  explicit Channel(std::uint32_t mask = 0) : mask_(mask) {
+    if (mask == 0) return;
+    shift_ = std::countr_zero(mask);
+    top_ = mask >> shift_;
+    if (top_ <= TableLimit) {
+      table_.resize(top_ + 1);
+      for (std::uint32_t v = 0; v <= top_; ++v) table_[v] = Widened(v);
+    }
   }
-};
+  std::uint8_t Of(std::uint32_t pixel) const {
+    if (top_ == 0) return 0;
+    const std::uint32_t value = (pixel & mask_) >> shift_;
+    return table_.empty() ? Widened(value) : table_[value];
+  }
 
-Channel ChannelOf(std::uint32_t mask) {
-  if (mask == 0) return {};
-  const int shift = std::countr_zero(mask);
-  return {mask, shift, mask >> shift};
-}
+private:
+  static constexpr std::uint32_t TableLimit = 0xFFFF;
+  std::uint8_t Widened(std::uint64_t value) const { return std::uint8_t((value * 255 + top_ / 2) / top_); }
+  std::uint32_t mask_ = 0;
+  int shift_ = 0;
+  std::uint32_t top_ = 0;  // the field's largest value
+  std::vector<std::uint8_t> table_;
+};
 
 }  // namespace
 
@@ -224,10 +233,13 @@ void DecodeRows(const BmpSource& bytes, const BmpLayout& layout, DecodedPicture&
   const std::size_t width = std::size_t(layout.Width);
   const std::size_t rowBytes = std::size_t(layout.RowBytes);
   std::vector<std::uint8_t> copy(rowBytes);
-  Channel channels[4];
-  for (int c = 0; c < 4; ++c) channels[c] = ChannelOf(layout.Masks[c]);
+  const Channel channels[4] = {Channel(layout.Masks[0]), Channel(layout.Masks[1]), Channel(layout.Masks[2]),
+                               Channel(layout.Masks[3])};
   const bool alpha = layout.Masks[3] != 0;
   const int bits = layout.BitCount;
+  // Blue, green, red (and alpha) a byte each, as nearly every 24- and 32-bit file holds them.
+  const bool bytesInOrder = bits >= 24 && layout.Masks[0] == 0xFF0000 && layout.Masks[1] == 0xFF00 &&
+                            layout.Masks[2] == 0xFF && (layout.Masks[3] == 0 || layout.Masks[3] == 0xFF000000);
   for (std::int32_t r = 0; r < layout.Height; ++r) {
     const std::uint64_t at = layout.PixelsAt + std::uint64_t(r) * rowBytes;
     const std::uint8_t* row = bytes.Direct(at, rowBytes);
@@ -250,6 +262,13 @@ void DecodeRows(const BmpSource& bytes, const BmpLayout& layout, DecodedPicture&
     }
     std::uint8_t* out = picture.Pixels.data() + y * width * 4;
     const std::size_t step = std::size_t(bits / 8);
+    if (bytesInOrder) {
+      for (std::size_t x = 0; x < width; ++x, out += 4, row += step) {
+        out[0] = row[2], out[1] = row[1], out[2] = row[0];
+        out[3] = alpha ? row[3] : 255;
+      }
+      continue;
+    }
     for (std::size_t x = 0; x < width; ++x, out += 4) {
       const std::uint8_t* p = row + x * step;
       std::uint32_t value = p[0] | std::uint32_t(p[1]) << 8;

@@ -62,7 +62,8 @@ PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, PictureKind ki
   } else if (stbi_info_from_memory(data, length, &width, &height, &stored)) {
     sides[0] = width, sides[1] = height;
   }
-  if (sides[0] * sides[1] > MaxConvertedPixels) {
+  // Each side may be up to 2^32: compared by division, never multiplied.
+  if (sides[0] > 0 && sides[1] > MaxConvertedPixels / sides[0]) {
     why = TooLarge(name, sides[0], sides[1]);
     return PictureDecoded::Refused;
   }

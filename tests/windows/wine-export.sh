@@ -14,6 +14,7 @@ native=$root/build/default/velmora-kit/velmora-kit
 exe=$root/build/windows/programs/velmora-export/velmora-export.exe
 sample=$fixtures/kit/sample-kit.fsh
 pictures=$fixtures/bmpsuite/g
+made=$fixtures/made/bmp
 
 [[ -x $native ]] || { echo "wine-export: $native is missing; build the default preset first" >&2; exit 1; }
 cmake --preset windows >/dev/null
@@ -44,7 +45,7 @@ cases=0
 
 # compare WHAT KIT PICTURE TYPE COLOURS [SETUP [PARTS]]: one export on each side, into
 # copies of the sample kit named KIT (a path relative to the case's folder), of a copy of
-# PICTURE (from the BMP Suite's g/). COLOURS is kit or bmp; SETUP, when not empty, is run in
+# PICTURE (from the BMP Suite's g/ or the made pictures). COLOURS is kit or bmp; SETUP, when not empty, is run in
 # each side's folder before the export (to spoil the kit, say). PARTS are the outputs held
 # side by side besides the kit: all of status, out, err and files unless given.
 compare() {
@@ -54,7 +55,9 @@ compare() {
   for side in native wine; do
     mkdir -p "$case/$side/$(dirname "$kit")"
     cp "$sample" "$case/$side/$kit"
-    [[ -f $pictures/$picture ]] && cp "$pictures/$picture" "$case/$side/"
+    for folder in "$pictures" "$made"; do
+      [[ -f $folder/$picture ]] && cp "$folder/$picture" "$case/$side/"
+    done
     [[ -n $setup ]] && (cd "$case/$side" && eval "$setup")
   done
   local palette=kit
@@ -106,6 +109,11 @@ for picture in pal8.bmp pal8w125.bmp pal8topdown.bmp; do
       compare "$picture $type $colours" kit.fsh "$picture" "$type" "$colours"
     done
   done
+done
+# Layouts the engine's decoder reads where a plain reader would not: a gap before the pixels,
+# OS/2 2.x headers of 64 and 16 bytes, an OS/2 1.x one.
+for picture in pal8offs.bmp pal8os2v2.bmp pal8os2v2-sz.bmp pal8os2-offs.bmp; do
+  compare "$picture front bmp" kit.fsh "$picture" front bmp
 done
 # The names Windows needs its own calls for: beyond its ANSI code page, and beyond MAX_PATH.
 compare "a name beyond the ANSI code page" "Trikots ü/Heim-ß-€.fsh" pal8.bmp front bmp
