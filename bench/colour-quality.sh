@@ -18,6 +18,7 @@
 #   KEEP=/tmp/pictures bash bench/colour-quality.sh   # keeps the pictures and results there
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/setup.sh
 
 KIT=tests/fixtures/kit/sample-kit.fsh
 VELMORA=build/default/velmora-kit/velmora-kit
@@ -33,30 +34,10 @@ need=()
 [ -x "$MAGICK" ] && [ -x "$COMPARE" ] || need+=(imagemagick)
 [ -x "$PNGQUANT" ] || need+=(pngquant)
 "$PYTHON" -c 'import skimage' 2>/dev/null || need+=(python3-skimage)
-if ((${#need[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing: ${need[*]}; run this as root (or with sudo): apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-if [ ! -x "$VELMORA" ]; then
-  bash scripts/install-deps.sh
-  cmake --preset default >/dev/null
-  cmake --build --preset default --target velmora-kit >/dev/null
-fi
+bench_install "${need[@]}"
+bench_velmora
 
-if [ -n "${KEEP:-}" ]; then
-  work=$KEEP
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-export MAGICK_TEMPORARY_PATH="$work"
-export QT_QPA_PLATFORM=offscreen
+bench_workdir
 pictures="$work/pictures"
 mkdir -p "$pictures"
 

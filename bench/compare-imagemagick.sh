@@ -7,6 +7,7 @@
 #   RUNS=9 bash bench/compare-imagemagick.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/setup.sh
 
 RUNS=${RUNS:-5}
 # kind:side of each picture
@@ -19,20 +20,8 @@ TIME=/usr/bin/time
 need=()
 [ -x "$MAGICK" ] || need+=(imagemagick)
 [ -x "$TIME" ] || need+=(time)
-if ((${#need[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing: ${need[*]}; run this as root (or with sudo): apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-if [ ! -x "$VELMORA" ]; then
-  bash scripts/install-deps.sh
-  cmake --preset default >/dev/null
-  cmake --build --preset default --target velmora-kit >/dev/null
-fi
+bench_install "${need[@]}"
+bench_velmora
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
