@@ -12,17 +12,17 @@
 // and the pixels see only the composition. The palette goes through the same steps as in
 // the chain, so progress sees the same colour table at each pass of the reduction.
 void OwnPaletteColourStep(GBitmap& image, const PassProgress& progress) {
-  const ValueCounts counts = CountPixelValues(image);
-  ValueMap map;
-  ValueMap step;
-  // From entry 0 every value in use fits, so neither compaction can refuse.
-  CompactEntries(image.Palette, ValuesInUse(counts), 0, map);
-  map = ThenMap(map, ReduceColourTable(image.Palette, RemapCounts(counts, map), progress));
-  CompactEntries(image.Palette, ValuesInUse(RemapCounts(counts, map)), 0, step);
-  map = ThenMap(map, step);
-  map = ThenMap(map, SortEntriesByBrightness(image.Palette));
-  map = ThenMap(map, PlaceEntriesInKitRange(image.Palette));
-  RemapPixelValues(image, map);
+  RemapByCounts(image, [&](const ValueCounts& counts) {
+    ValueMap map;
+    ValueMap step;
+    // From entry 0 every value in use fits, so neither compaction can refuse.
+    CompactEntries(image.Palette, ValuesInUse(counts), 0, map);
+    map = ThenMap(map, ReduceColourTable(image.Palette, RemapCounts(counts, map), progress));
+    CompactEntries(image.Palette, ValuesInUse(RemapCounts(counts, map)), 0, step);
+    map = ThenMap(map, step);
+    map = ThenMap(map, SortEntriesByBrightness(image.Palette));
+    return ThenMap(map, PlaceEntriesInKitRange(image.Palette));
+  });
 }
 
 // The compaction would move each value in use to a new index holding the same colour, and

@@ -23,3 +23,10 @@ using PartWalk = std::function<void(int part, std::size_t begin, std::size_t end
 // of their own; a part whose thread cannot be started runs on the calling thread too. The
 // walk must not throw.
 void WalkInParts(std::size_t count, int parts, const PartWalk& walk);
+
+// Like WalkInParts, but each part's thread walks twice: first over its range, then, once
+// every part's first walk is done and between() has run on the calling thread, second over
+// the same range. The threads stay awake in between: starting them again, or waking cores
+// gone idle, costs more than the walks themselves on a large picture.
+void WalkInPartsTwice(std::size_t count, int parts, const PartWalk& first, const std::function<void()>& between,
+                      const PartWalk& second);

@@ -43,28 +43,10 @@ ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
 }
 
 void RemapRange(std::uint8_t* pixels, std::size_t count, const ValueMap& map) {
-  // A local table cannot alias the pixels, and eight looked-up values go back in one
-  // word store.
+  // A local table cannot alias the pixels, so the loop keeps it in place of reloading it.
   std::uint8_t table[PaletteEntries];
   std::memcpy(table, map.data(), sizeof table);
-  auto look = [&table](const std::uint8_t* at, int byte) {
-    return std::uint64_t{table[at[byte]]} << (8 * byte);
-  };
-  constexpr std::size_t Word = sizeof(std::uint64_t);
-  constexpr std::uint64_t EachByte = 0x0101010101010101u;
-  std::size_t i = 0;
-  for (; i + Word <= count; i += Word) {
-    const std::uint8_t* at = pixels + i;
-    std::uint64_t word;
-    std::memcpy(&word, at, Word);
-    // Eight neighbours of one value, as flat parts of a picture give, take one look-up.
-    word = word == (word & 0xFF) * EachByte
-               ? table[at[0]] * EachByte
-               : look(at, 0) | look(at, 1) | look(at, 2) | look(at, 3) | look(at, 4) | look(at, 5) | look(at, 6) |
-                     look(at, 7);
-    std::memcpy(pixels + i, &word, Word);
-  }
-  for (; i < count; ++i) pixels[i] = table[pixels[i]];
+  for (std::size_t i = 0; i < count; ++i) pixels[i] = table[pixels[i]];
 }
 
 }  // namespace
@@ -117,6 +99,28 @@ void RemapPixelValues(GBitmap& image, const ValueMap& map) {
   WalkInParts(count, PixelPartsFor(count), [&](int, std::size_t begin, std::size_t end) {
     RemapRange(pixels + begin, end - begin, map);
   });
+}
+
+void RemapByCounts(GBitmap& image, const std::function<ValueMap(const ValueCounts&)>& mapFor) {
+  std::uint8_t* pixels = image.Pixels.get();
+  const std::size_t count = PixelCount(image);
+  const int parts = PixelPartsFor(count);
+  std::array<ValueCounts, MaxPixelParts> partial;
+  ValueMap map;
+  bool identity = false;
+  WalkInPartsTwice(
+      count, parts,
+      [&](int part, std::size_t begin, std::size_t end) { partial[part] = CountRange(pixels + begin, end - begin); },
+      [&] {
+        ValueCounts counts{};
+        for (int part = 0; part < parts; ++part)
+          for (int v = 0; v < PaletteEntries; ++v) counts[v] += partial[part][v];
+        map = mapFor(counts);
+        identity = map == IdentityValueMap();
+      },
+      [&](int, std::size_t begin, std::size_t end) {
+        if (!identity) RemapRange(pixels + begin, end - begin, map);
+      });
 }
 
 ValueSet ValuesInUse(const ValueCounts& counts) {

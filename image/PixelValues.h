@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/Bmp.h"
 #include "image/GBitmap.h"
@@ -26,6 +27,11 @@ ValueMap IdentityValueMap();
 
 // Every pixel v becomes map[v]. An identity map leaves the pixels untouched.
 void RemapPixelValues(GBitmap& image, const ValueMap& map);
+
+// Counts the pixel values, asks mapFor for a map from the counts, and renumbers every pixel
+// v to map[v]: CountPixelValues then RemapPixelValues, with the parts' threads kept between
+// the two walks.
+void RemapByCounts(GBitmap& image, const std::function<ValueMap(const ValueCounts&)>& mapFor);
 
 ValueSet ValuesInUse(const ValueCounts& counts);
 

@@ -61,6 +61,46 @@ TEST(WalkInParts, ConsecutiveAlignedRangesCoverEveryPixelOnce) {
   }
 }
 
+// Each part walks the same range twice, and between() sees every first walk done and no
+// second one begun.
+TEST(WalkInPartsTwice, BetweenSeparatesTheTwoWalksOfEveryPart) {
+  const std::pair<std::size_t, int> cases[] = {{0, 1}, {5, 1}, {100, 3}, {8 * MinPartPixels + 1, MaxPixelParts}};
+  for (const auto& [count, parts] : cases) {
+    SCOPED_TRACE(testing::Message() << count << " pixels in " << parts << " parts");
+    std::mutex guard;
+    std::vector<Range> firsts, seconds;
+    int betweens = 0;
+    WalkInPartsTwice(
+        count, parts,
+        [&](int part, std::size_t begin, std::size_t end) {
+          const std::lock_guard<std::mutex> lock(guard);
+          EXPECT_EQ(betweens, 0);
+          firsts.push_back({part, begin, end});
+        },
+        [&] {
+          const std::lock_guard<std::mutex> lock(guard);
+          EXPECT_EQ(firsts.size(), static_cast<std::size_t>(parts));
+          EXPECT_TRUE(seconds.empty());
+          ++betweens;
+        },
+        [&](int part, std::size_t begin, std::size_t end) {
+          const std::lock_guard<std::mutex> lock(guard);
+          EXPECT_EQ(betweens, 1);
+          seconds.push_back({part, begin, end});
+        });
+    EXPECT_EQ(betweens, 1);
+    auto byPart = [](const Range& a, const Range& b) { return a.part < b.part; };
+    std::sort(firsts.begin(), firsts.end(), byPart);
+    std::sort(seconds.begin(), seconds.end(), byPart);
+    ASSERT_EQ(seconds.size(), firsts.size());
+    for (std::size_t i = 0; i < firsts.size(); ++i) {
+      EXPECT_EQ(seconds[i].part, firsts[i].part);
+      EXPECT_EQ(seconds[i].begin, firsts[i].begin);
+      EXPECT_EQ(seconds[i].end, firsts[i].end);
+    }
+  }
+}
+
 TEST(PixelPartsFor, SmallPicturesStayWhole) {
   EXPECT_EQ(PixelPartsFor(0), 1);
   EXPECT_EQ(PixelPartsFor(2 * MinPartPixels - 1), 1);
@@ -86,8 +126,19 @@ TEST(PixelWalks, LargePictureCountedAndRenumberedAsByOneLoop) {
   ValueMap map;
   for (int v = 0; v < PaletteEntries; ++v) map[v] = static_cast<std::uint8_t>(v * 37 + 11);
   for (std::uint8_t& value : pixels) value = map[value];
+  GBitmap again;
+  CopyPicture(image, again);
   RemapPixelValues(image, map);
   EXPECT_TRUE(PixelsOf(image) == pixels);
+
+  // Counted and renumbered in one walk: the map is made from the whole picture's counts.
+  RemapByCounts(again, [&](const ValueCounts& counts) {
+    EXPECT_EQ(counts, expected);
+    return map;
+  });
+  EXPECT_TRUE(PixelsOf(again) == pixels);
+  RemapByCounts(again, [](const ValueCounts&) { return IdentityValueMap(); });
+  EXPECT_TRUE(PixelsOf(again) == pixels);
 }
 
 }  // namespace
