@@ -85,7 +85,6 @@ front() {  # PICTURE OUT OPTIONS...: velmora's 100 x 100 front as OUT (PPM)
   "$VELMORA" extract --image front --level 0 --format png -o "$out.x" "$out.fsh" >/dev/null
   "$MAGICK" "$out.x"/*.png -depth 8 "ppm:$out"
 }
-ppm() { "$MAGICK" "$1" -alpha off -depth 8 "ppm:$2"; }
 
 manifest="$work/manifest"
 : >"$manifest"
@@ -109,9 +108,6 @@ done
 results="$work/results"
 "$PYTHON" "$METRICS" "$manifest" >"$results"
 
-value() {  # NAME KIND FIELD (2 PSNR, 3 SSIM, 4 DE)
-  awk -v key="$1/$2" -v f="$3" '$1 == key { print $f }' "$results"
-}
 printf '%-11s %23s %23s %23s\n' "" "smooth" "nearest" "resize + pngquant"
 printf '%-11s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' picture PSNR SSIM dE PSNR SSIM dE PSNR SSIM dE
 for picture in "$art"/*.png; do
@@ -122,24 +118,13 @@ for picture in "$art"/*.png; do
   done
   echo
 done
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-mean() { awk '{ s += $1 } END { print s / NR }'; }
-column() {  # KIND FIELD
-  awk -v kind="$1" -v f="$2" '{ split($1, k, "/"); if (k[2] == kind) print $f }' "$results"
-}
 for kind in smooth nearest pngquant smooth-dither pngquant-dither; do
   printf 'large art, %-15s median PSNR %.2f dB, median SSIM %.4f, mean CIEDE2000 %.3f\n' "$kind:" \
     "$(column $kind 2 | median)" "$(column $kind 3 | median)" "$(column $kind 4 | mean)"
 done
-worst() {  # A B: the picture where A falls furthest below B in PSNR
-  for picture in "$art"/*.png; do
-    name=$(basename "$picture" .png)
-    echo "$name $(value "$name" "$1" 2) $(value "$name" "$2" 2)"
-  done | awk '{ print $1, $2, $3, $2 - $3 }' | sort -k4 -g | head -1
-}
-worst smooth pngquant |
+worst "$art" smooth pngquant |
   awk '{ printf "worst smooth against resize + pngquant: %s, %.2f dB against %.2f dB (%+.2f dB)\n", $1, $2, $3, $4 }'
-worst smooth-dither pngquant-dither |
+worst "$art" smooth-dither pngquant-dither |
   awk '{ printf "worst dithered against pngquant dithered: %s, %.2f dB against %.2f dB (%+.2f dB)\n", $1, $2, $3, $4 }'
 
 # Four dithered fronts, each beside pngquant's, eight times enlarged.

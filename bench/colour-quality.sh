@@ -78,7 +78,6 @@ make shapes -size "$S" xc:skyblue -fill gold -draw 'circle 28,28 28,10' -fill fo
   -fill firebrick -draw 'polygon 55,38 70,20 85,38' -blur 0x0.6
 
 # ---- velmora, pngquant and ImageMagick on each ------------------------------------------
-ppm() { "$MAGICK" "$1" -alpha off -depth 8 "ppm:$2"; }
 front() {  # PICTURE OUT OPTIONS...: velmora's front, as OUT (PPM)
   local picture=$1 out=$2
   shift 2
@@ -109,9 +108,6 @@ done
 results="$work/results"
 "$PYTHON" "$METRICS" --no-cap "$manifest" >"$results"
 
-value() {  # NAME KIND FIELD (2 PSNR, 3 SSIM, 4 CIEDE2000)
-  awk -v key="$1/$2" -v f="$3" '$1 == key { print $f }' "$results"
-}
 printf '%-15s %22s %22s %7s %15s\n' "" velmora pngquant magick "dithered v, pq"
 printf '%-15s %7s %7s %6s %7s %7s %6s %7s %7s %7s\n' picture PSNR SSIM dE PSNR SSIM dE PSNR PSNR PSNR
 for picture in "$pictures"/*.png; do
@@ -122,25 +118,14 @@ for picture in "$pictures"/*.png; do
     "$(value "$name" magick 2)" "$(value "$name" velmora-dither 2)" "$(value "$name" pngquant-dither 2)"
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-mean() { awk '{ s += $1 } END { print s / NR }'; }
-column() {  # KIND FIELD
-  awk -v kind="$1" -v f="$2" '{ split($1, k, "/"); if (k[2] == kind) print $f }' "$results"
-}
 printf 'median PSNR at %d colours: velmora %.2f dB, pngquant %.2f dB, ImageMagick %.2f dB\n' \
   "$COLOURS" "$(column velmora 2 | median)" "$(column pngquant 2 | median)" "$(column magick 2 | median)"
 for kind in velmora pngquant magick velmora-dither pngquant-dither; do
   printf '%-16s median SSIM %.4f, mean CIEDE2000 %.3f\n' "$kind:" "$(column $kind 3 | median)" "$(column $kind 4 | mean)"
 done
-worst() {  # A B: the picture where A falls furthest below B in PSNR
-  for picture in "$pictures"/*.png; do
-    name=$(basename "$picture" .png)
-    echo "$name $(value "$name" "$1" 2) $(value "$name" "$2" 2)"
-  done | awk '{ print $1, $2, $3, $2 - $3 }' | sort -k4 -g | head -1
-}
-worst velmora pngquant |
+worst "$pictures" velmora pngquant |
   awk '{ printf "worst against pngquant: %s, velmora %.2f dB, pngquant %.2f dB, difference %+.2f dB\n", $1, $2, $3, $4 }'
-worst velmora-dither pngquant-dither |
+worst "$pictures" velmora-dither pngquant-dither |
   awk '{ printf "worst dithered against pngquant dithered: %s, velmora %.2f dB, pngquant %.2f dB, difference %+.2f dB\n", $1, $2, $3, $4 }'
 
 [ "${SPEED:-1}" = 0 ] && exit 0  # SPEED=0: the colours alone

@@ -33,3 +33,20 @@ bench_workdir() {
   export MAGICK_TEMPORARY_PATH="$work"
   export QT_QPA_PLATFORM=offscreen
 }
+
+# The metrics' results ($results: "NAME/KIND PSNR SSIM CIEDE2000" a line), read back.
+value() {  # NAME KIND FIELD (2 PSNR, 3 SSIM, 4 CIEDE2000)
+  awk -v key="$1/$2" -v f="$3" '$1 == key { print $f }' "$results"
+}
+column() {  # KIND FIELD: that field of every picture of the kind
+  awk -v kind="$1" -v f="$2" '{ split($1, k, "/"); if (k[2] == kind) print $f }' "$results"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+mean() { awk '{ s += $1 } END { print s / NR }'; }
+worst() {  # FOLDER A B: the picture of FOLDER where A falls furthest below B in PSNR
+  for picture in "$1"/*.png; do
+    name=$(basename "$picture" .png)
+    echo "$name $(value "$name" "$2" 2) $(value "$name" "$3" 2)"
+  done | awk '{ print $1, $2, $3, $2 - $3 }' | sort -k4 -g | head -1
+}
+ppm() { "$MAGICK" "$1" -alpha off -depth 8 "ppm:$2"; }
