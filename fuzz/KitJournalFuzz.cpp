@@ -29,24 +29,19 @@ std::uint8_t Outside(std::size_t p) {
   return p < KitSignature.size() ? std::uint8_t(KitSignature[p]) : std::uint8_t(p * 31 + (p >> 8));
 }
 
-// The state the journal says the write found, taking the bytes outside its ranges from kit.
-Bytes BeforeOf(const KitJournal& journal, const Bytes& kit) {
-  Bytes before = kit;
-  before.resize(std::size_t(journal.OriginalSize), 0);
-  for (const KitRange& range : journal.Original)
+// Base resized to size, with the ranges laid over it as far as they fall inside.
+Bytes Laid(Bytes base, std::int64_t size, const std::vector<KitRange>& ranges) {
+  base.resize(std::size_t(size), 0);
+  for (const KitRange& range : ranges)
     for (std::size_t j = 0; j < range.Bytes.size(); ++j)
-      if (std::int64_t(range.Offset) + std::int64_t(j) < journal.OriginalSize) before[std::size_t(range.Offset) + j] = range.Bytes[j];
-  return before;
+      if (std::int64_t(range.Offset) + std::int64_t(j) < size) base[std::size_t(range.Offset) + j] = range.Bytes[j];
+  return base;
 }
 
-Bytes AfterOf(const KitJournal& journal, const Bytes& before) {
-  Bytes after = before;
-  after.resize(std::size_t(journal.WrittenSize), 0);
-  for (const KitRange& range : journal.Written)
-    for (std::size_t j = 0; j < range.Bytes.size(); ++j)
-      if (std::int64_t(range.Offset) + std::int64_t(j) < journal.WrittenSize) after[std::size_t(range.Offset) + j] = range.Bytes[j];
-  return after;
-}
+// The state the journal says the write found, taking the bytes outside its ranges from kit.
+Bytes BeforeOf(const KitJournal& journal, const Bytes& kit) { return Laid(kit, journal.OriginalSize, journal.Original); }
+
+Bytes AfterOf(const KitJournal& journal, const Bytes& before) { return Laid(before, journal.WrittenSize, journal.Written); }
 
 }  // namespace
 
