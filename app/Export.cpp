@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BitmapLoad.h"
 #include "kit/StatusLine.h"
 #include "app/Unit1.h"
 #include "kit/ExportPlan.h"
@@ -72,10 +73,12 @@ void ExportKit(TForm1& Form) {
   CommandLock lock(Form);
   KitExportJob job{
       Form.WorkImage,
-      *Form.Image1->Picture()->Bitmap(),
       choices,
       [&Form](bool shown) { Form.Label4->SetVisible(shown); },
-      [&Form] { Form.Image1->Refresh(); },
+      [&Form] {
+        ShowPicture(*Form.Image1->Picture()->Bitmap(), Form.WorkImage);
+        Form.Image1->Refresh();
+      },
       // The window stays drawn while the reduction works.
       [] { Application->ProcessMessages(); },
   };

@@ -16,7 +16,6 @@
 #include "kit/SmoothExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
-#include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"
@@ -106,7 +105,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
 // reduction finds nothing to merge; it is dithered as it converts, since after that it holds
 // only its palette's colours (one matched to the kit's is dithered by the export's step).
 Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, Told& told, GBitmap& image,
-             TBitmap& preview, Console& console) {
+             Console& console) {
   // The header's check and the conversion read the file through the engine's stream, which
   // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
   QTemporaryFile converted;
@@ -117,7 +116,7 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
       return Refused({});
     path = converted.fileName().toStdString();
   }
-  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, path); });
   if (!loaded)
     Refusal(loaded, file, convert, console);
   else
@@ -175,9 +174,9 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
   const KitWriteOrder order = OrderFor(name, request.Write, console);
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
-  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image) {
     const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                request.Steps.Choices.Dither, told, image, preview, console);
+                                request.Steps.Choices.Dither, told, image, console);
     pictureSaid = pictureSaid || !loaded;
     return loaded;
   };

@@ -72,8 +72,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
                  holder.empty() ? "another program" : holder.c_str());
   }};
-  const PictureLoader load = [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
-    return LoadPicture(picked, preview, file, PreviewUse::ForExport);
+  const PictureLoader load = [](const std::string& file, PaletteSource, GBitmap& picked) {
+    return LoadPicture(picked, file);
   };
   const ExportReport report =
       CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, request, load); });

@@ -90,8 +90,8 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
     ExportRequest request;
     request.Pictures[std::size_t(slot.Type)] = file.string();
     const ExportPlan plan =
-        PlanExport(SampleKit(), request, [](const std::string& name, PaletteSource, GBitmap& image, TBitmap& preview) {
-          return LoadPicture(image, preview, name);
+        PlanExport(SampleKit(), request, [](const std::string& name, PaletteSource, GBitmap& image) {
+          return LoadPicture(image, name);
         });
     ASSERT_TRUE(plan.Result) << plan.Result.Reason;
     const Bytes& exported = plan.Kit;
@@ -101,7 +101,7 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
     Bytes imported = SampleKit();
     const KitRange levelZero = ImportRange(PictureOfBitmap(image), slot, SampleKit());
     ApplyKitRange(imported, levelZero);
-    for (const KitRange& level : SmallerLevels(levelZero, slot, SampleKit())) ApplyKitRange(imported, level);
+    for (const KitRange& level : SmallerLevels(levelZero, slot)) ApplyKitRange(imported, level);
     EXPECT_EQ(imported, exported);
   }
 }

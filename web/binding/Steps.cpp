@@ -60,13 +60,12 @@ public:
     // An 8-bit BMP, loaded as the window loads it, by its colours.
     const PictureFile file(name, FromJs(given["bytes"]));
     GBitmap image;
-    TBitmap preview;
-    const Outcome loaded = LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    const Outcome loaded = LoadPicture(image, file.Name());
     if (loaded) art = ArtOfBitmap(image);
     return loaded;
   }
 
-  Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
+  Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image) {
     const val given = pictures_[order_[next_++]];
     const std::string name = given["name"].as<std::string>();
     std::vector<std::uint8_t> bytes;
@@ -86,8 +85,7 @@ public:
       bytes = FromJs(given["bytes"]);
     }
     const PictureFile file(name, bytes);
-    // Nobody sees these previews: they only carry the pictures into the levels.
-    return LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    return LoadPicture(image, file.Name());
   }
 
 private:
@@ -129,8 +127,8 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     StepPictures given(pictures, request);
     request.LoadArt = [&](const std::string&, TrueColourArt& art) { return given.Art(choices, art); };
     const ExportPlan plan =
-        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
-          return given.Load(source, request.Choices, image, preview);
+        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image) {
+          return given.Load(source, request.Choices, image);
         });
     if (!plan.Result) {
       if (!plan.Result.Reason.empty()) result.set("about", MessageOf(plan.Result));
