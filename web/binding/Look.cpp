@@ -6,6 +6,7 @@
 #include "StoredKit.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitExport.h"
+#include "kit/KitFile.h"
 #include "kit/KitReport.h"
 #include "kit/SlotPicture.h"
 
