@@ -26,7 +26,7 @@ constexpr const char* KitFileSetting = "ToFsh/Kit";
 // a file that cannot be opened was said already by the preview's decoder.
 void ShowPictureRefusal(const Outcome& outcome) {
   if (outcome.Kind == OutcomeKind::NotEightBit || outcome.Kind == OutcomeKind::Refused)
-    Application->MessageBox(outcome.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
+    Application->MessageBox(OutcomeText(outcome), ErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace

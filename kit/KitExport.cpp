@@ -46,10 +46,6 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
 
 }  // namespace
 
-std::string KitRefusalText(const std::string& kitFileName, const std::string& problem) {
-  return "Cannot use " + kitFileName + " as a kit file: " + problem + ".";
-}
-
 KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit) {
   ProcessPicture(job, kit);
 

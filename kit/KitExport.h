@@ -19,9 +19,6 @@ enum class PaletteSource { ExistingFshPalette = 0, BmpPalette = 1 };
 inline constexpr const char* NoPictureText =
     "There is no picture to export. Load an 8-bit BMP picture first.";
 
-// "Cannot use <kit> as a kit file: <problem>."
-std::string KitRefusalText(const std::string& kitFileName, const std::string& problem);
-
 // The choices of one export, fixed when it starts: a click while it works changes nothing
 // of it.
 struct ExportChoices {

@@ -49,11 +49,11 @@ bool BeginsLikeABmp(const std::string& file) {
 
 // The window's refusal, then what to do about it on the command line.
 void Refusal(const Outcome& refused, const std::string& file, bool convert, Console& console) {
-  Fail(console, file, refused.Reason);
+  Fail(console, file, OutcomeText(refused));
   if (convert) return;
   if (refused.Kind == OutcomeKind::NotEightBit)
     Hint(console, "save " + file + NotEightBitAdvice);
-  else if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file))
+  else if (OutcomeText(refused) == InvalidBitmapText && !BeginsLikeABmp(file))
     Hint(console, file + NotBmpAdvice);
 }
 
@@ -63,7 +63,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
              Console& console) {
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return false;
   }
   std::string why;
@@ -141,7 +141,7 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   if (!ScalesSmoothly(request, file)) return std::nullopt;
   std::vector<std::uint8_t> picture;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return Refused({});
   }
   std::string why;
@@ -196,7 +196,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
   if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
-    if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
+    if (!pictureSaid && !OutcomeText(report.Result).empty()) Fail(console, report.Subject, OutcomeText(report.Result));
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }

@@ -205,7 +205,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     StoredKit stored = KitOfStored(kitBytes);
     std::vector<std::uint8_t>& kit = stored.Bytes;
     if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
-      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+      result.set("refused", Message(OutcomeText(KitRefusal(kitName, checked)), ErrorCaption));
       return result;
     }
     if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
@@ -230,7 +230,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     result.set("status", ExportedStatus(Done(), plan, changed, kitName));
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
-      result.set("refused", Message(packed.Reason, ErrorCaption));
+      result.set("refused", Message(OutcomeText(packed), ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));
