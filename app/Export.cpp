@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image/BitmapLoad.h"
+#include "platform/graphics/BitmapLoad.h"
 #include "kit/StatusLine.h"
 #include "app/Unit1.h"
 #include "kit/ExportPlan.h"

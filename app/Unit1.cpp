@@ -5,9 +5,9 @@
 #include "app/Export.h"
 #include "kit/StatusLine.h"
 #include "kit/Fsh.h"
-#include "image/BitmapLoad.h"
+#include "platform/graphics/BitmapLoad.h"
 #include "kit/LoadPicture.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/widgets/Settings.h"
 
 TForm1* Form1 = nullptr;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "image/BitmapLoad.h"
+#include "platform/graphics/BitmapLoad.h"
 #include "image/BmpDecode.h"
 
 namespace {

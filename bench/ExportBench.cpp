@@ -15,6 +15,7 @@
 
 #include "app/Unit1.h"
 #include "bench/BenchSummary.h"
+#include "image/BitmapRows.h"
 #include "app/Export.h"
 #include "kit/Fsh.h"
 #include "platform/widgets/Forms.h"
@@ -42,16 +43,12 @@ void LoadPicture(GBitmap& image) {
     for (std::uint8_t& pixel : p) pixel = static_cast<std::uint8_t>(random());
     return p;
   }();
-  image.FileHeader = {BmpSignature, PixelOffset + static_cast<std::uint32_t>(pixels.size()), 0, 0,
-                      PixelOffset};
-  image.InfoHeader = {InfoHeaderBytes, Side, Side, 1, 8, BI_RGB,
-                      static_cast<std::uint32_t>(pixels.size()), 0, 0, 0, 0};
+  if (!image.Pixels) NewPicture(image, Side, Side);
   std::mt19937 random(PixelOffset);
   for (RGBQUAD& colour : image.Palette) {
     const auto bits = random();
     std::memcpy(&colour, &bits, sizeof colour);
   }
-  if (!image.Pixels) image.Pixels = std::make_unique<std::uint8_t[]>(pixels.size());
   std::memcpy(image.Pixels.get(), pixels.data(), pixels.size());
 }
 

@@ -1,5 +1,6 @@
 // Any bytes through the preview's decoder, as the load command hands it a picture file;
-// a decoded picture is then scaled into a 100 x 100 8-bit bitmap, as a level rendering does.
+// a decoded picture is then drawn into a 100 x 100 8-bit bitmap, as the page draws its
+// preview smaller.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,9 +8,8 @@
 #include <cstdlib>
 
 #include "fuzz/Require.h"
-#include "image/BitmapLoad.h"
-#include "platform/Bmp.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/BitmapLoad.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
@@ -41,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   level.SetPixelFormat(pf8bit);
   level.SetPalette(picture.Palette());
   level.Canvas()->StretchDraw(Rect(0, 0, LevelSide, LevelSide), picture);
-
-  TMemoryStream saved;
-  level.SaveToStream(saved);
-  Require(saved.Size() == PixelOffset + LevelSide * LevelSide,
-          "the level is not saved as a 1078-byte head and 100 x 100 pixels");
+  Require(level.Width() == LevelSide && level.Height() == LevelSide && level.PixelFormat() == pf8bit,
+          "drawing changed the level's size or format");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/BitmapRows.h"
 #include "image/Dither.h"
 #include "image/PixelParts.h"
 #include "image/Quantise.h"
@@ -48,15 +49,8 @@ void ConvertToEightBit(GBitmap& image, const std::uint8_t* rgb, std::int32_t wid
                        int maxColours, bool dither) {
   maxColours = std::clamp(maxColours, 1, PaletteEntries);
   const std::size_t pixels = std::size_t(width) * std::size_t(height);
-  const std::uint32_t rowBytes = std::uint32_t(width) + RowFill(std::uint32_t(width));
-  const std::uint32_t imageBytes = rowBytes * std::uint32_t(height);
-  image.FileHeader = {BmpSignature, PixelOffset + imageBytes, 0, 0, PixelOffset};
-  image.InfoHeader = {InfoHeaderBytes, width, height, 1, 8, BI_RGB, imageBytes, 0, 0, PaletteEntries, 0};
-  std::memset(image.Palette, 0, PaletteBytes);
-  image.Pixels = std::make_unique<std::uint8_t[]>(imageBytes);
-  std::memset(image.Pixels.get(), 0, imageBytes);
-  // The top row is the last in the file.
-  const auto row = [&](std::int32_t y) { return image.Pixels.get() + std::size_t(height - 1 - y) * rowBytes; };
+  NewPicture(image, width, height);
+  const auto row = [&](std::int32_t y) { return PictureRow(image, y); };
 
   std::vector<Rgb> colours;
   if (FewColours(rgb, pixels, std::size_t(maxColours), colours)) {

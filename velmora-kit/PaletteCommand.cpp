@@ -15,7 +15,6 @@
 #include "kit/KitWrite.h"
 #include "kit/PaletteFiles.h"
 #include "platform/FileStream.h"
-#include "platform/Graphics.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"

@@ -6,7 +6,7 @@
 #include "image/GBitmap.h"
 #include "image/PictureDecode.h"
 #include "platform/FileStream.h"
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 #include "platform/Stream.h"
 #include "velmora-kit/GuiModule.h"
 

@@ -14,7 +14,7 @@
 #include "image/PictureDecode.h"
 #include "platform/Checksum.h"
 #include "platform/FileStream.h"
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 #include "velmora-kit/StopSignals.h"
 
 namespace kitcli {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
 #include "velmora-kit/DescriptorOutput.h"
 #include "velmora-kit/GuiModule.h"
 #include "velmora-kit/Printable.h"

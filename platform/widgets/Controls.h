@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/widgets/Forms.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 class QButtonGroup;
 class QImage;

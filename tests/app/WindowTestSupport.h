@@ -17,7 +17,7 @@
 #include "app/Unit1.h"
 #include "app/Export.h"
 #include "kit/Fsh.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/Seams.h"
 #include "tests/support/TestSupport.h"
 

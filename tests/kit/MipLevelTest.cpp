@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "image/BitmapLoad.h"
+#include "platform/graphics/BitmapLoad.h"
 #include "image/BitmapRows.h"
 #include "image/BmpDecode.h"
 #include "image/ConvertToEightBit.h"
 #include "kit/ExportPlan.h"
 #include "kit/MipLevel.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"

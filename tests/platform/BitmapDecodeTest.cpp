@@ -13,8 +13,8 @@
 
 #include "image/GBitmap.h"
 #include "kit/LoadPicture.h"
-#include "image/BitmapLoad.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/BitmapLoad.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 #include "tests/support/BmpBuilder.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "image/BitmapLoad.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/BitmapLoad.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 #include "tests/support/BmpBuilder.h"

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace {
 

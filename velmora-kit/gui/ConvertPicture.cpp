@@ -8,7 +8,7 @@
 
 #include "image/ConvertPicture.h"
 #include "image/ConvertToEightBit.h"
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 #include "platform/Stream.h"
 
 namespace kitgui {

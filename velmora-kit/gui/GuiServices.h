@@ -12,7 +12,6 @@
 #include "kit/Fsh.h"
 #include "kit/KitImport.h"
 #include "kit/SmoothExport.h"
-#include "platform/Graphics.h"
 
 namespace kitcli {
 

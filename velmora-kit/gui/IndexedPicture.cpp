@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 
 namespace kitgui {
 

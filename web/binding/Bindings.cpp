@@ -20,7 +20,6 @@
 #include "image/ConvertToEightBit.h"
 #include "image/GBitmap.h"
 #include "image/PictureDecode.h"
-#include "platform/Graphics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "JsBytes.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 using emscripten::val;
 

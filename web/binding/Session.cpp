@@ -14,7 +14,7 @@
 #include "PictureFiles.h"
 #include "Preview.h"
 #include "StoredKit.h"
-#include "image/BitmapLoad.h"
+#include "platform/graphics/BitmapLoad.h"
 #include "image/GBitmap.h"
 #include "kit/KitCommit.h"
 #include "kit/ExportPlan.h"
@@ -24,7 +24,7 @@
 #include "kit/StatusLine.h"
 #include "platform/Bmp.h"
 #include "platform/ByteOrder.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 using emscripten::val;
 

@@ -1,4 +1,4 @@
-#include "image/BitmapLoad.h"
+#include "platform/graphics/BitmapLoad.h"
 
 #include <algorithm>
 #include <limits>

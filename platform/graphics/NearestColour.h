@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 // The lowest index of the nearest table entry.
 std::uint8_t NearestEntry(const TPalette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b);

@@ -1,9 +1,9 @@
 #pragma once
-// Bitmaps, pictures and the canvas that scales one bitmap onto another, free of Qt. Pictures
-// come into a bitmap decoded (image/BitmapLoad.h decodes BMP files into one).
+// Bitmaps, pictures and the canvas that scales one bitmap onto another, free of Qt: what the
+// window and the page show. Pictures come into a bitmap decoded (BitmapLoad.h).
 //
 // A bitmap is either 8-bit with a 256-entry colour table (pf8bit) or true colour (pf24bit).
-// Rows are held top row first; ScanLine(y) gives row y. SaveToStream writes a BMP image.
+// Rows are held top row first; ScanLine(y) gives row y.
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,6 @@
 
 #include "platform/Bmp.h"
 
-class TStream;
 class TBitmap;
 
 // A colour as the window system stores it: red in the low byte, then green, then blue.
@@ -46,7 +45,7 @@ struct TPaletteEntry {
   std::uint8_t Red = 0, Green = 0, Blue = 0;
   bool operator==(const TPaletteEntry&) const = default;
 };
-inline constexpr int PaletteSize = 256;
+inline constexpr int PaletteSize = PaletteEntries;
 using TPalette = std::array<TPaletteEntry, PaletteSize>;
 
 // The only stretch mode there is: rows and columns are dropped or repeated, never blended.
@@ -97,10 +96,6 @@ public:
   TCanvas* Canvas() { return &canvas_; }
   const TCanvas* Canvas() const { return &canvas_; }
 
-  // Writes a BMP image at the stream's position: for pf8bit a 256-entry table, pixels at
-  // 1078, biClrUsed 256, biSizeImage filled in; rows bottom row first with row fill.
-  void SaveToStream(TStream& stream) const;
-
   // Row y, top row first: Width() bytes for pf8bit, 3 * Width() bytes (blue, green, red)
   // for pf24bit.
   std::uint8_t* ScanLine(int y);
@@ -114,28 +109,18 @@ public:
   // pixels of the format's size, top row first.
   void Take(int width, int height, TPixelFormat format, const TPalette& palette,
             std::vector<std::uint8_t>&& pixels);
-  // Makes the bitmap an 8-bit picture whose rows it reads where they lie: row y at
-  // firstRow + y * rowStep. They must stay until the bitmap is changed or goes; the first
-  // change takes a copy.
-  void View(int width, int height, const TPalette& palette, const std::uint8_t* firstRow, std::ptrdiff_t rowStep);
 
 private:
   friend class TCanvas;
   void Resize(int width, int height);
   void Changed();
-  // Row y of the pixels, wherever they lie.
   const std::uint8_t* Row(int y) const;
-  // Copies rows the bitmap only reads where they lie into its own pixels, before a change.
-  void Own();
 
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = pf24bit;
   TPalette palette_;
   std::vector<std::uint8_t> pixels_;
-  // Rows read where they lie (View): row y at rows_ + y * rowStep_.
-  const std::uint8_t* rows_ = nullptr;
-  std::ptrdiff_t rowStep_ = 0;
   TCanvas canvas_;
   std::function<void()> onChange_;
 };

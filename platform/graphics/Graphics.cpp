@@ -1,4 +1,4 @@
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 #include <algorithm>
 #include <array>
@@ -6,38 +6,14 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/Bmp.h"
-#include "platform/LargeBuffers.h"
-#include "platform/NearestColour.h"
-#include "platform/Stream.h"
 #include "platform/SysUtils.h"
+#include "platform/graphics/NearestColour.h"
 
 namespace {
-
-constexpr std::uint32_t TableEntryBytes = sizeof(RGBQUAD);
-constexpr std::uint32_t TableBytes = PaletteSize * TableEntryBytes;
-
-constexpr std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bytesPerPixel) {
-  return (width * bytesPerPixel + 3) / 4 * 4;
-}
 
 std::int64_t BufferBytes(int width, int height, int bytesPerPixel) {
   return std::int64_t(width) * height * bytesPerPixel;
 }
-
-class ByteWriter {
-public:
-  void U16(std::uint16_t v) { Put(v, 2); }
-  void U32(std::uint32_t v) { Put(v, 4); }
-  void I32(std::int32_t v) { Put(std::uint32_t(v), 4); }
-  void Byte(std::uint8_t v) { bytes.push_back(v); }
-  std::vector<std::uint8_t> bytes;
-
-private:
-  void Put(std::uint32_t v, int count) {
-    for (int i = 0; i < count; ++i) bytes.push_back(std::uint8_t(v >> (8 * i)));
-  }
-};
 
 }  // namespace
 
@@ -59,25 +35,13 @@ void TBitmap::Changed() {
 }
 
 const std::uint8_t* TBitmap::Row(int y) const {
-  if (rows_) return rows_ + std::ptrdiff_t(y) * rowStep_;
   return pixels_.data() + std::size_t(y) * width_ * BytesPerPixel();
-}
-
-void TBitmap::Own() {
-  if (!rows_) return;
-  const std::size_t rowBytes = std::size_t(width_) * BytesPerPixel();
-  std::vector<std::uint8_t> pixels = WholeUseBytes(rowBytes * std::size_t(height_));
-  for (int y = 0; y < height_; ++y) std::memcpy(pixels.data() + std::size_t(y) * rowBytes, Row(y), rowBytes);
-  pixels_ = std::move(pixels);
-  rows_ = nullptr;
-  rowStep_ = 0;
 }
 
 void TBitmap::Resize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == width_ && height == height_) return;
-  Own();
   const int bpp = BytesPerPixel();
   if (BufferBytes(width, height, bpp) > MaxBitmapBytes) throw Exception(OutOfMemoryText);
   std::vector<std::uint8_t> pixels(std::size_t(BufferBytes(width, height, bpp)), 0);
@@ -102,14 +66,11 @@ void TBitmap::Take(int width, int height, TPixelFormat format, const TPalette& p
   format_ = format;
   palette_ = palette;
   pixels_ = std::move(pixels);
-  rows_ = nullptr;
-  rowStep_ = 0;
   Changed();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
-  Own();
   const std::size_t count = std::size_t(width_) * height_;
   if (format == pf24bit) {
     std::vector<std::uint8_t> pixels(count * 3);
@@ -137,67 +98,12 @@ void TBitmap::SetPalette(const TPalette& palette) {
 }
 
 std::uint8_t* TBitmap::ScanLine(int y) {
-  Own();
   return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(y));
 }
 
 const std::uint8_t* TBitmap::ScanLine(int y) const {
   if (y < 0 || y >= height_) throw Exception("Scan line index out of range");
   return Row(y);
-}
-
-void TBitmap::View(int width, int height, const TPalette& palette, const std::uint8_t* firstRow,
-                   std::ptrdiff_t rowStep) {
-  width_ = width;
-  height_ = height;
-  format_ = pf8bit;
-  palette_ = palette;
-  pixels_ = {};
-  rows_ = firstRow;
-  rowStep_ = rowStep;
-  Changed();
-}
-
-void TBitmap::SaveToStream(TStream& stream) const {
-  const bool indexed = format_ == pf8bit;
-  const std::uint32_t bpp = std::uint32_t(BytesPerPixel());
-  const std::uint32_t rowBytes = RowBytes(std::uint32_t(width_), bpp);
-  const std::uint32_t imageBytes = rowBytes * std::uint32_t(height_);
-  const std::uint32_t tableBytes = indexed ? TableBytes : 0;
-  const std::uint32_t offBits = FileHeaderBytes + InfoHeaderBytes + tableBytes;
-
-  ByteWriter w;
-  w.U16(BmpSignature);
-  w.U32(offBits + imageBytes);
-  w.U16(0);
-  w.U16(0);
-  w.U32(offBits);
-  w.U32(InfoHeaderBytes);
-  w.I32(width_);
-  w.I32(height_);
-  w.U16(1);                    // planes
-  w.U16(std::uint16_t(8 * bpp));
-  w.U32(0);                    // BI_RGB
-  w.U32(imageBytes);
-  w.I32(0);
-  w.I32(0);
-  w.U32(indexed ? PaletteSize : 0);
-  w.U32(0);
-  if (indexed)
-    for (const TPaletteEntry& e : palette_) {
-      w.Byte(e.Blue);
-      w.Byte(e.Green);
-      w.Byte(e.Red);
-      w.Byte(0);
-    }
-  stream.Write(w.bytes.data(), std::int64_t(w.bytes.size()));
-
-  std::vector<std::uint8_t> row(rowBytes, 0);
-  const std::size_t usedBytes = std::size_t(width_) * bpp;
-  for (int y = height_ - 1; y >= 0; --y) {
-    std::memcpy(row.data(), Row(y), usedBytes);
-    stream.Write(row.data(), rowBytes);
-  }
 }
 
 TColor TCanvas::Pixels(int x, int y) const {
@@ -214,7 +120,6 @@ TColor TCanvas::Pixels(int x, int y) const {
 void TCanvas::StretchDraw(const TRect& rect, const TBitmap& source) {
   TBitmap& target = owner_;
   if (source.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
-  target.Own();
   // Drawing a bitmap onto itself reads from a copy.
   std::vector<std::uint8_t> ownCopy;
   const std::size_t sourceRowBytes = std::size_t(source.width_) * source.BytesPerPixel();

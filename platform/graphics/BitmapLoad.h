@@ -1,5 +1,5 @@
 #pragma once
-// BMP files decoded into the platform's bitmaps, for the preview and the export's levels. An
+// BMP files decoded into the platform's bitmaps, for the window's and the page's preview. An
 // 8-bit picture stays pf8bit with its index bytes and table (black past the table's end);
 // any other depth becomes pf24bit. Each raises Exception in the platform's words:
 // InvalidBitmapText for data that is no BMP picture it decodes, CannotOpenFileMessage for a
@@ -12,7 +12,7 @@
 
 #include "image/BmpDecode.h"
 #include "image/GBitmap.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 class TStream;
 

@@ -1,4 +1,4 @@
-#include "platform/NearestColour.h"
+#include "platform/graphics/NearestColour.h"
 
 #include <limits>
 
