@@ -22,6 +22,7 @@ namespace {
 ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
   // Four partial histograms, so neighbouring pixels of one value do not wait on the same
   // counter; eight pixels of one value, as flat parts of a picture give, count at once.
+  // The values are taken from the word loaded for that check.
   constexpr int Lanes = 4;
   constexpr std::size_t Word = sizeof(std::uint64_t);
   constexpr std::uint64_t EachByte = 0x0101010101010101u;
@@ -32,17 +33,20 @@ ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
     std::uint64_t word;
     std::memcpy(&word, pixels + i, Word);
     if (word == (word & 0xFF) * EachByte) {
-      partial[run++ % Lanes][pixels[i]] += Word;
+      partial[run++ % Lanes][word & 0xFF] += Word;
       continue;
     }
-    ++partial[0][pixels[i]];
-    ++partial[1][pixels[i + 1]];
-    ++partial[2][pixels[i + 2]];
-    ++partial[3][pixels[i + 3]];
-    ++partial[0][pixels[i + 4]];
-    ++partial[1][pixels[i + 5]];
-    ++partial[2][pixels[i + 6]];
-    ++partial[3][pixels[i + 7]];
+    // Which byte is which pixel does not matter to a count.
+    const auto low = static_cast<std::uint32_t>(word);
+    const auto high = static_cast<std::uint32_t>(word >> 32);
+    ++partial[0][low & 0xFF];
+    ++partial[1][(low >> 8) & 0xFF];
+    ++partial[2][(low >> 16) & 0xFF];
+    ++partial[3][low >> 24];
+    ++partial[0][high & 0xFF];
+    ++partial[1][(high >> 8) & 0xFF];
+    ++partial[2][(high >> 16) & 0xFF];
+    ++partial[3][high >> 24];
   }
   for (; i < count; ++i) ++partial[0][pixels[i]];
 
