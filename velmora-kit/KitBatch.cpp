@@ -77,7 +77,9 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
     return false;
   }
   if (engine == PictureDecoded::Decoded) {
+    std::vector<std::uint8_t>().swap(picture);  // the file's bytes are not needed again
     bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
+    decoded = {};
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {

@@ -178,6 +178,36 @@ TEST(ConvertToEightBit, TheFourArgumentFormIsTheLimitOf256) {
   EXPECT_EQ(Bytes(plain), Bytes(limited));
 }
 
+// A decoded picture's pixels of four bytes (the fourth, alpha, taking no part) convert to
+// the very bytes its colours of three bytes give: exact colours, the quantiser's, dithered,
+// and a large picture mapped on the finer grid in runs of one colour.
+TEST(ConvertToEightBit, FourBytesAPixelGiveWhatThreeGive) {
+  struct Case {
+    const char* what;
+    Picture picture;
+    int limit;
+    bool dither;
+  };
+  Picture large = Field(1200, 900);
+  for (std::size_t i = 0; i < large.rgb.size(); i += 6) std::copy_n(&large.rgb[i], 3, &large.rgb[i + 3]);
+  const Case cases[] = {
+      {"colours that fit", OfColours(16, 8, Spread(40, 3)), OwnPaletteColours, false},
+      {"the quantiser's palette", Field(37, 29), OwnPaletteColours, false},
+      {"dithered", Field(37, 29), OwnPaletteColours, true},
+      {"a large picture in runs", large, OwnPaletteColours, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < c.picture.rgb.size(); i += 3)
+      rgba.insert(rgba.end(), {c.picture.rgb[i], c.picture.rgb[i + 1], c.picture.rgb[i + 2], std::uint8_t(i * 7)});
+    GBitmap three, four;
+    ConvertToEightBit(three, c.picture.rgb.data(), c.picture.width, c.picture.height, c.limit, c.dither);
+    ConvertToEightBit(four, rgba.data(), c.picture.width, c.picture.height, c.limit, c.dither, 4);
+    EXPECT_EQ(Bytes(four), Bytes(three));
+  }
+}
+
 // The pixels are mapped in parts on several cores when there are enough of them: the result
 // is what one walk over them gives, and the same on every run.
 TEST(ConvertToEightBit, TheSameBytesOnEveryRunAndForAnyNumberOfParts) {
