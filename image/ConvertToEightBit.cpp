@@ -79,13 +79,21 @@ void ConvertToEightBit(GBitmap& image, const std::uint8_t* rgb, std::int32_t wid
   const std::vector<PackedRgb> palette = QuantisePixels(rgb, pixels, maxColours, int(step));
   for (std::size_t i = 0; i < palette.size(); ++i) image.Palette[i] = Entry(palette[i]);
   if (dither) {
-    std::vector<std::uint8_t> indices(pixels);
     std::vector<std::uint8_t> packed;  // the ditherer takes three bytes a pixel
     if (step != 3) {
       packed.resize(pixels * 3);
       for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&packed[3 * i], rgb + step * i, 3);
     }
-    DitherRgbPixels(step == 3 ? rgb : packed.data(), width, height, palette, indices.data());
+    const std::uint8_t* from = step == 3 ? rgb : packed.data();
+    if (rowBytes == std::uint32_t(width)) {
+      // Rows without fill: dithered where they end, top row first, then turned over.
+      DitherRgbPixels(from, width, height, palette, image.Pixels.get());
+      for (std::int32_t y = 0; y < height / 2; ++y)
+        std::swap_ranges(row(y), row(y) + width, row(height - 1 - y));
+      return;
+    }
+    std::vector<std::uint8_t> indices(pixels);
+    DitherRgbPixels(from, width, height, palette, indices.data());
     for (std::int32_t y = 0; y < height; ++y)
       std::memcpy(row(y), indices.data() + std::size_t(y) * std::size_t(width), std::size_t(width));
     return;
