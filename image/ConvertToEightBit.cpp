@@ -79,7 +79,7 @@ void ConvertToEightBit(GBitmap& image, const std::uint8_t* rgb, std::int32_t wid
       for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&packed[3 * i], rgb + step * i, 3);
     }
     const std::uint8_t* from = step == 3 ? rgb : packed.data();
-    if (rowBytes == std::uint32_t(width)) {
+    if (RowFill(std::uint32_t(width)) == 0) {
       // Rows without fill: dithered where they end, top row first, then turned over.
       DitherRgbPixels(from, width, height, palette, image.Pixels.get());
       for (std::int32_t y = 0; y < height / 2; ++y)
