@@ -73,8 +73,7 @@ public:
     std::uint32_t best = 0xFFFFFF00;  // index 0 when the palette is empty
     for (std::uint32_t i = cellStart_[cell], end = cellStart_[cell + 1]; i < end; ++i) {
       const Entry& e = entries_[candidates_[i]];
-      const std::int32_t dr = red - e.Red, dg = green - e.Green, db = blue - e.Blue;
-      const std::uint32_t key = std::uint32_t(dr * dr + dg * dg + db * db) << 8 | e.Index;
+      const std::uint32_t key = std::uint32_t(ColourDistance(red, green, blue, e.Red, e.Green, e.Blue)) << 8 | e.Index;
       best = best < key ? best : key;
     }
     return int(best & 0xFF);

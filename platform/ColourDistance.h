@@ -14,7 +14,11 @@ constexpr int GreenOf(PackedRgb colour) { return int(colour >> 8 & 0xFF); }
 constexpr int BlueOf(PackedRgb colour) { return int(colour & 0xFF); }
 
 // Squared distance in red, green and blue: 0 to 195075.
+constexpr std::int32_t ColourDistance(std::int32_t red, std::int32_t green, std::int32_t blue, std::int32_t red2,
+                                      std::int32_t green2, std::int32_t blue2) {
+  const std::int32_t dr = red - red2, dg = green - green2, db = blue - blue2;
+  return dr * dr + dg * dg + db * db;
+}
 constexpr std::int32_t ColourDistance(PackedRgb a, PackedRgb b) {
-  const std::int32_t red = RedOf(a) - RedOf(b), green = GreenOf(a) - GreenOf(b), blue = BlueOf(a) - BlueOf(b);
-  return red * red + green * green + blue * blue;
+  return ColourDistance(RedOf(a), GreenOf(a), BlueOf(a), RedOf(b), GreenOf(b), BlueOf(b));
 }
