@@ -5,7 +5,8 @@
 # KITS (1000) copies of the sample kit take the front of one large picture, in each case:
 #   a 4096 x 4096 8-bit BMP matched to the kits' colours (the default, --palette kit),
 #   the same BMP with its own colours (--palette front),
-#   a 4096 x 4096 true-colour PNG, --convert (scaled smoothly, matched to the kits' colours).
+#   a 1024 x 1024 true-colour PNG, --convert (scaled smoothly, matched to the kits' colours;
+#   smaller, so that the kits shared out, which each convert it again, end in seconds).
 # Each is timed as one call over all the kits and as
 #   xargs -P $(nproc) -n <KITS / nproc> velmora-kit export ...
 # over fresh copies, alternating, medians of RUNS (3) runs; the two leave every kit the same,
@@ -20,6 +21,7 @@ source bench/setup.sh
 KITS=${KITS:-1000}
 RUNS=${RUNS:-3}
 SIDE=4096
+PNG_SIDE=1024
 KIT=tests/fixtures/kit/sample-kit.fsh
 VELMORA=$PWD/build/default/velmora-kit/velmora-kit
 MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
@@ -32,9 +34,10 @@ bench_install "${need[@]}"
 bench_velmora
 bench_workdir
 
-# A seeded plasma: as a 256-colour 8-bit BMP, and in true colour as a PNG.
-"$MAGICK" -size "${SIDE}x${SIDE}" -seed 1 plasma:fractal -depth 8 "PNG24:$work/art.png"
-"$MAGICK" "$work/art.png" +dither -colors 256 -type Palette -compress None "BMP3:$work/art.bmp"
+# A seeded plasma: as a 256-colour 8-bit BMP, and smaller in true colour as a PNG.
+"$MAGICK" -size "${SIDE}x${SIDE}" -seed 1 plasma:fractal +dither -colors 256 -type Palette -compress None \
+  "BMP3:$work/art.bmp"
+"$MAGICK" -size "${PNG_SIDE}x${PNG_SIDE}" -seed 1 plasma:fractal -depth 8 "PNG24:$work/art.png"
 
 # Fresh copies of the kit in folder $1.
 fresh() {
@@ -87,4 +90,4 @@ run_case() {  # LABEL, then export's options
 
 run_case "${SIDE}x${SIDE} 8-bit BMP, kit colours" --front "$work/art.bmp"
 run_case "${SIDE}x${SIDE} 8-bit BMP, own colours" --front "$work/art.bmp" --palette front
-run_case "${SIDE}x${SIDE} PNG, --convert" --front "$work/art.png" --convert
+run_case "${PNG_SIDE}x${PNG_SIDE} PNG, --convert" --front "$work/art.png" --convert

@@ -7,6 +7,10 @@ namespace {
 void HoldPiece(HeldSink& sink, HeldPiece piece) {
   std::unique_lock<std::mutex> held;
   if (sink.Guard) held = std::unique_lock<std::mutex>(*sink.Guard);
+  if (sink.Live) {
+    PassOn({std::move(piece)}, *sink.Passing, *sink.Live);
+    return;
+  }
   sink.Pieces.push_back(std::move(piece));
   if (sink.Changed) sink.Changed->notify_all();
 }

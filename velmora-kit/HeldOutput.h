@@ -24,13 +24,26 @@ struct HeldPiece {
   bool Begins = false;  // the first piece of one saying of it
 };
 
+// What has been passed on to the command's console: the keys of the lines said once that
+// it holds, and whether the one in progress is passed.
+struct PassingOn {
+  std::set<std::string> Told;
+  bool Passing = true;
+};
+
+// Passes the pieces on to the console, leaving out a line said once whose key it holds.
+void PassOn(const std::vector<HeldPiece>& pieces, PassingOn& state, Console& console);
+
 // The pieces, and whom to wake when one comes; a sink shared between threads has a guard.
+// Once its kit's turn has come, its pieces go straight on to Live.
 struct HeldSink {
   std::vector<HeldPiece> Pieces;
   std::string Once;    // the key the pieces written now are held under
   bool Begun = false;  // a piece has been held under it
   std::mutex* Guard = nullptr;
   std::condition_variable* Changed = nullptr;
+  Console* Live = nullptr;
+  PassingOn* Passing = nullptr;  // Live's
 };
 
 void Hold(HeldSink& sink, bool error, std::string_view text);
@@ -72,12 +85,5 @@ void SayOnce(HeldConsole& held, const std::string& key, Say&& say) {
 // Holds pieces held elsewhere (what a picture's load said) in held as well.
 void HoldAgain(const std::vector<HeldPiece>& pieces, HeldConsole& held);
 
-// Passes the pieces on to the console, leaving out a line said once whose key has been said
-// (told keeps the keys). Whether the piece's line is passed, for those after it.
-struct PassingOn {
-  std::set<std::string> Told;
-  bool Passing = true;  // the line said once in progress
-};
-void PassOn(const std::vector<HeldPiece>& pieces, PassingOn& state, Console& console);
 
 }  // namespace kitcli

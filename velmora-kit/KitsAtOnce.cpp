@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <system_error>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -101,31 +102,27 @@ bool EachKitAtOnce(const QStringList& kits, const BatchWords& words, Console& co
     runTurns();
   });
 
+  // The kits' lines are passed on in their order: a kit's held ones when its turn comes,
+  // then the rest as it says them. The console is written under the guard alone.
   PassingOn passing;
   BatchCounts counts;
   std::unique_lock<std::mutex> held(guard);
   for (std::size_t i = 0; i < count; ++i) {
     KitInProgress& kit = *progress[i];
-    std::vector<HeldPiece>& pieces = kit.Held.Sink.Pieces;
-    std::size_t passed = 0;
-    for (;;) {
-      changed.wait(held, [&] { return kit.Finished || pieces.size() > passed; });
-      const bool finished = kit.Finished;
-      const std::vector<HeldPiece> fresh(pieces.begin() + std::ptrdiff_t(passed), pieces.end());
-      passed = pieces.size();
-      held.unlock();
-      PassOn(fresh, passing, console);
-      held.lock();
-      if (finished && passed == pieces.size()) break;
-    }
-    if (i == 0)
-      for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(runTurns);
-    held.unlock();
+    PassOn(kit.Held.Sink.Pieces, passing, console);
+    std::vector<HeldPiece>().swap(kit.Held.Sink.Pieces);
+    kit.Held.Sink.Live = &console;
+    kit.Held.Sink.Passing = &passing;
+    changed.wait(held, [&] { return kit.Finished; });
+    // A thread the system will not give leaves the turns to those it gave.
+    for (std::size_t t = 1; i == 0 && t < threads; ++t) try {
+        workers.emplace_back(runTurns);
+      } catch (const std::system_error&) {
+        break;
+      }
     if (kit.End == KitEnd::Stopped) Fail(console, FileBytes(kits[qsizetype(i)]), words.Stopped);
     ++(kit.End == KitEnd::Done ? counts.Done : kit.End == KitEnd::Refused ? counts.Refused : counts.Stopped);
     console.failed = console.failed || kit.Held.Lines.failed;
-    std::vector<HeldPiece>().swap(pieces);
-    held.lock();
   }
   held.unlock();
   for (std::thread& worker : workers) worker.join();
