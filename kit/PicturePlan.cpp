@@ -10,7 +10,7 @@ void CopyPicture(const GBitmap& from, GBitmap& to) {
   std::memcpy(to.Palette, from.Palette, sizeof to.Palette);
   if (!from.Pixels) return;
   const std::size_t size = from.InfoHeader.biSizeImage;
-  to.Pixels = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  to.Pixels.reset(new std::uint8_t[size]);
   std::memcpy(to.Pixels.get(), from.Pixels.get(), size);
 }
 
@@ -27,7 +27,7 @@ void LoadStep(const PicturePlan& plan, PictureStep& step) {
     step.Smooth = loaded.has_value();
     if (!step.Loaded || step.Smooth) return;
   }
-  step.Loaded = Guarded([&] { return plan.Load(file, step.Step.Source, step.Image, step.Preview); });
+  step.Loaded = Guarded([&] { return plan.Load(file, step.Step.Source, step.Image); });
 }
 
 StepWrites MakeWrites(const PicturePlan& plan, PictureStep& step, const std::vector<std::uint8_t>& kit) {
@@ -47,10 +47,8 @@ StepWrites MakeWrites(const PicturePlan& plan, PictureStep& step, const std::vec
   }
   // The colour step works in place: a shared picture stays as loaded for the next palette.
   GBitmap copy;
-  TBitmap preview;
   if (plan.Shared) CopyPicture(step.Image, copy);
-  KitExportJob job{plan.Shared ? copy : step.Image, plan.Shared ? preview : step.Preview,
-                   {step.Step.Source, step.Step.Type, choices}, {}, {}, {}, false};
+  KitExportJob job{plan.Shared ? copy : step.Image, {step.Step.Source, step.Step.Type, choices}, {}, {}, {}};
   writes.Result = Guarded([&] { writes.Made = PrepareKitExport(job, scratch); });
   return writes;
 }

@@ -16,7 +16,6 @@
 #include "kit/ExportSteps.h"
 #include "kit/KitExport.h"
 #include "kit/SmoothExport.h"
-#include "platform/Graphics.h"
 #include "platform/Outcome.h"
 
 // What one step writes into any kit whose palette is the one it was made for.
@@ -34,7 +33,6 @@ struct PictureStep {
   bool Smooth = false;
   TrueColourArt Art;  // smoothly scaled: its true colours
   GBitmap Image;      // else: the working image as loaded, kept as it was
-  TBitmap Preview;    // may read Image's rows, so it goes first
   std::mutex Guard;   // over Made
   // By the kit palette's bytes as the step finds them; a step with its own colours, which
   // no kit changes, keeps one under no bytes.

@@ -16,7 +16,6 @@
 #include "kit/SmoothExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
-#include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/HeldOutput.h"
@@ -49,11 +48,11 @@ bool BeginsLikeABmp(const std::string& file) {
 
 // The window's refusal, then what to do about it on the command line.
 void Refusal(const Outcome& refused, const std::string& file, bool convert, Console& console) {
-  Fail(console, file, refused.Reason);
+  Fail(console, file, OutcomeText(refused));
   if (convert) return;
   if (refused.Kind == OutcomeKind::NotEightBit)
     Hint(console, "save " + file + NotEightBitAdvice);
-  else if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file))
+  else if (OutcomeText(refused) == InvalidBitmapText && !BeginsLikeABmp(file))
     Hint(console, file + NotBmpAdvice);
 }
 
@@ -63,7 +62,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   Console& console = held.Lines;
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return false;
   }
   std::string why;
@@ -106,7 +105,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
 // reduction finds nothing to merge; it is dithered as it converts, since after that it holds
 // only its palette's colours (one matched to the kit's is dithered by the export's step).
 Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, GBitmap& image,
-             TBitmap& preview, HeldConsole& held) {
+             HeldConsole& held) {
   Console& console = held.Lines;
   // The header's check and the conversion read the file through the engine's stream, which
   // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
@@ -117,7 +116,7 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
       return Refused({});
     path = converted.fileName().toStdString();
   }
-  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, path); });
   if (!loaded)
     Refusal(loaded, file, convert, console);
   else
@@ -142,7 +141,7 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   if (!ScalesSmoothly(request, file)) return std::nullopt;
   std::vector<std::uint8_t> picture;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return Refused({});
   }
   std::string why;
@@ -201,7 +200,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, PicturePla
   if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
-    if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
+    if (!pictureSaid && !OutcomeText(report.Result).empty()) Fail(console, report.Subject, OutcomeText(report.Result));
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }
@@ -229,10 +228,10 @@ bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& 
     step.Refused = loaded && !*loaded;
     return loaded;
   };
-  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image) {
     StepSaid& step = *said[loading - 1];
     const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                request.Steps.Choices.Dither, image, preview, step.Held);
+                                request.Steps.Choices.Dither, image, step.Held);
     step.Refused = !loaded;
     return loaded;
   };

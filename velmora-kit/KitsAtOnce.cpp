@@ -77,7 +77,7 @@ bool EachKitAtOnce(const QStringList& kits, const BatchWords& words, Console& co
     if (i == 0 || !StopSignals::Asked()) {
       bool ok = false;
       if (const Outcome raised = Guarded([&] { ok = work(kits[qsizetype(i)], kit.Held); }); !raised)
-        Fail(kit.Held.Lines, FileBytes(kits[qsizetype(i)]), raised.Reason);
+        Fail(kit.Held.Lines, FileBytes(kits[qsizetype(i)]), OutcomeText(raised));
       end = ok ? KitEnd::Done : KitEnd::Refused;
     }
     const std::lock_guard<std::mutex> held(guard);
