@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <map>
 #include <system_error>
@@ -86,8 +87,12 @@ bool EachKitAtOnce(const QStringList& kits, const BatchWords& words, Console& co
     changed.notify_all();
   };
 
-  // The first kit alone (what the kits share is made for it), then each turn on the first
-  // free thread.
+  // The first kit alone, on this thread, its lines straight on (what the kits share is
+  // made for it); then each turn on the first free thread.
+  PassingOn passing;
+  progress[0]->Held.Sink.Live = &console;
+  progress[0]->Held.Sink.Passing = &passing;
+  runKit(0);
   const std::vector<std::vector<std::size_t>> turns = KitsByTurn(kits);
   std::atomic<std::size_t> nextTurn{1};
   const auto runTurns = [&] {
@@ -96,15 +101,20 @@ bool EachKitAtOnce(const QStringList& kits, const BatchWords& words, Console& co
   };
   const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, turns.size());
   std::vector<std::thread> workers;
-  workers.emplace_back([&] {
-    runKit(0);
-    for (std::size_t k = 1; k < turns[0].size(); ++k) runKit(turns[0][k]);
-    runTurns();
-  });
+  // A thread the system will not give leaves the turns to those it gave, or to this one.
+  for (std::size_t t = 0; count > 1 && t < threads; ++t) try {
+      workers.emplace_back(t == 0 ? std::function<void()>([&] {
+        for (std::size_t k = 1; k < turns[0].size(); ++k) runKit(turns[0][k]);
+        runTurns();
+      })
+                                  : std::function<void()>(runTurns));
+    } catch (const std::system_error&) {
+      break;
+    }
+  const bool alone = workers.empty();
 
   // The kits' lines are passed on in their order: a kit's held ones when its turn comes,
   // then the rest as it says them. The console is written under the guard alone.
-  PassingOn passing;
   BatchCounts counts;
   std::unique_lock<std::mutex> held(guard);
   for (std::size_t i = 0; i < count; ++i) {
@@ -113,13 +123,12 @@ bool EachKitAtOnce(const QStringList& kits, const BatchWords& words, Console& co
     std::vector<HeldPiece>().swap(kit.Held.Sink.Pieces);
     kit.Held.Sink.Live = &console;
     kit.Held.Sink.Passing = &passing;
+    if (alone && !kit.Finished) {
+      held.unlock();
+      runKit(i);
+      held.lock();
+    }
     changed.wait(held, [&] { return kit.Finished; });
-    // A thread the system will not give leaves the turns to those it gave.
-    for (std::size_t t = 1; i == 0 && t < threads; ++t) try {
-        workers.emplace_back(runTurns);
-      } catch (const std::system_error&) {
-        break;
-      }
     if (kit.End == KitEnd::Stopped) Fail(console, FileBytes(kits[qsizetype(i)]), words.Stopped);
     ++(kit.End == KitEnd::Done ? counts.Done : kit.End == KitEnd::Refused ? counts.Refused : counts.Stopped);
     console.failed = console.failed || kit.Held.Lines.failed;
