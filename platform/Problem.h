@@ -6,7 +6,6 @@
 
 enum class Problem : std::uint8_t {
   None,
-  Said,         // composed by the caller, the words whole in the first value
   SystemWords,  // the system's own words: a call's error text, an exception's message
   OutOfMemory,
   Unexpected,
@@ -18,8 +17,21 @@ enum class Problem : std::uint8_t {
   StoppedBeforeKit,
 
   // Pictures.
-  PictureNotLoaded,  // names the file, tells the cause
+  PictureNotLoaded,     // names the file, tells the cause
+  PictureNotConverted,  // names the file, tells the cause
   PictureDamaged,
+  FormatDamaged,
+  PictureTooLarge,
+  PictureTooLargeUnsized,
+  BmpHeadersPastEnd,
+  BmpPixelsPastEnd,
+  BmpNoMemory,
+  BmpHeadersInvalid,
+  BmpSizeInvalid,
+  BmpPixelsUnread,
+  BmpFewerPixels,
+  NotIndexed,
+  GuiModuleMissing,
   NotEightBit,
   InvalidBitmap,
   KitEndsInPalette,

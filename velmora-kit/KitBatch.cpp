@@ -63,16 +63,17 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
              Console& console) {
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return false;
   }
   std::string why;
   int colours = 0;
   // The engine decodes the kinds it reads, as the page does; Qt any other.
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  Outcome refused;
+  const PictureDecoded engine = DecodePicture(picture, file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(refused));
     return false;
   }
   if (engine == PictureDecoded::Decoded) {
@@ -80,7 +81,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
-      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(why))));
       return false;
     }
     if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
@@ -90,7 +91,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   }
   if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
                                qsizetype(bmp.size()) || !converted.flush()) {
-    Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
+    Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(converted.errorString().toStdString()))));
     return false;
   }
   converted.close();
@@ -141,14 +142,15 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   if (!ScalesSmoothly(request, file)) return std::nullopt;
   std::vector<std::uint8_t> picture;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return Refused({});
   }
   std::string why;
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  Outcome refused;
+  const PictureDecoded engine = DecodePicture(picture, file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(refused));
     return Refused({});
   }
   if (engine == PictureDecoded::Decoded) {
@@ -157,7 +159,7 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
-      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(why))));
       return Refused({});
     }
     if (!gui->DecodeTrueColour(picture, file, art, why)) {
