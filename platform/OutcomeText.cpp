@@ -160,7 +160,8 @@ constexpr bool InOrder() {
     if (static_cast<std::size_t>(Texts[i].Code) != i) return false;
   return true;
 }
-static_assert(InOrder(), "every problem has its text, in the enumeration's order");
+static_assert(InOrder() && ProblemCount == static_cast<std::size_t>(Problem::Count),
+              "every problem has its text, in the enumeration's order");
 
 std::string_view Value(const Outcome& outcome, char digit) {
   const std::size_t at = std::size_t(digit - '0');

@@ -133,4 +133,6 @@ enum class Problem : std::uint8_t {
   PaletteNeitherKind,
   PaletteWrongCount,
   PaletteTakes,
+
+  Count  // not a problem: how many there are
 };
