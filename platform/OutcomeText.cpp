@@ -43,6 +43,7 @@ constexpr ProblemText Texts[] = {
     {Problem::GuiModuleMissing, "its picture module {0} cannot be loaded ({1})"},
 
     {Problem::NotDoneUnusable, "{0}: {1} cannot be used."},
+    {Problem::NotExportedUnusable, "Not exported: {0} cannot be used."},
     {Problem::FileNotWritten, "Cannot write {f}: {c}."},
     {Problem::FileExists, "Not written: the file already exists (give --force to replace it)."},
     {Problem::FolderNotMade, "Cannot make the folder {f}."},

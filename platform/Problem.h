@@ -35,6 +35,7 @@ enum class Problem : std::uint8_t {
 
   // velmora-kit's commands: what a command did not do, and why.
   NotDoneUnusable,
+  NotExportedUnusable,
   FileNotWritten,  // names the file, tells the cause
   FileExists,
   FolderNotMade,

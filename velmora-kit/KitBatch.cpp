@@ -199,7 +199,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !OutcomeText(report.Result).empty()) Fail(console, report.Subject, OutcomeText(report.Result));
-    Fail(console, name, OutcomeText(Refused(Problem::NotDoneUnusable, {"Not exported", report.Subject})));
+    Fail(console, name, OutcomeText(Refused(Problem::NotExportedUnusable, {report.Subject})));
     return false;
   }
   const KitWriteReport written{report.Result, report.Opened, report.Misplaced, report.Notice, plan.ChangedBytes,

@@ -95,7 +95,9 @@ private:
 };
 
 // velmora-kit's words for a kit not exported because of one of its pictures.
-std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
+std::string NotExported(const std::string& picture) {
+  return OutcomeText(Refused(Problem::NotExportedUnusable, {picture}));
+}
 
 }  // namespace
 
