@@ -71,13 +71,13 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   // The engine decodes the kinds it reads, as the page does; Qt any other.
   DecodedPicture decoded;
   Outcome refused;
-  const PictureDecoded engine = DecodePicture(picture, file, decoded, refused);
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
     Fail(console, file, OutcomeText(refused));
     return false;
   }
   if (engine == PictureDecoded::Decoded) {
-    bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
+    bmp = ConvertedBmpFile(std::move(decoded), maxColours, dither, colours);
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
@@ -148,13 +148,12 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   std::string why;
   DecodedPicture decoded;
   Outcome refused;
-  const PictureDecoded engine = DecodePicture(picture, file, decoded, refused);
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
     Fail(console, file, OutcomeText(refused));
     return Refused({});
   }
   if (engine == PictureDecoded::Decoded) {
-    std::vector<std::uint8_t>().swap(picture);
     art = ArtOfDecoded(std::move(decoded));
   } else {
     const GuiServices* gui = Gui(why);
