@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/ByteOrder.h"
-#include "platform/Graphics.h"
 
 namespace {
 
@@ -271,9 +270,7 @@ void DecodeRows(const BmpSource& bytes, const BmpLayout& layout, DecodedPicture&
     }
     for (std::size_t x = 0; x < width; ++x, out += 4) {
       const std::uint8_t* p = row + x * step;
-      std::uint32_t value = p[0] | std::uint32_t(p[1]) << 8;
-      if (bits >= 24) value |= std::uint32_t(p[2]) << 16;
-      if (bits == 32) value |= std::uint32_t(p[3]) << 24;
+      const std::uint32_t value = ReadLittle(p, step, 0, int(step));
       for (int c = 0; c < 3; ++c) out[c] = channels[c].Of(value);
       out[3] = alpha ? channels[3].Of(value) : 255;
     }

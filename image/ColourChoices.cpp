@@ -21,9 +21,9 @@ bool KeepsEveryColour(const RGBQUAD (&truePalette)[PaletteEntries], const RGBQUA
   for (int v = 0; v < PaletteEntries; ++v) {
     if (!inUse[std::size_t(v)]) continue;
     const int t = map[std::size_t(v)];
-    if (!allowed[std::size_t(t)] || ColourDistance(target[t], truePalette[v]) != 0) return false;
+    if (!allowed[std::size_t(t)] || ColourDistance(PackedOf(target[t]), PackedOf(truePalette[v])) != 0) return false;
     for (int k = 0; k < t; ++k)
-      if (allowed[std::size_t(k)] && ColourDistance(target[k], truePalette[v]) == 0) return false;
+      if (allowed[std::size_t(k)] && ColourDistance(PackedOf(target[k]), PackedOf(truePalette[v])) == 0) return false;
   }
   return true;
 }
@@ -78,7 +78,7 @@ void KitPaletteColourStep(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEnt
   for (int v = 0; v < PaletteEntries; ++v) {
     std::int32_t best = SearchStartDistance;
     for (int k = KitRangeStart; k < PaletteEntries; ++k) {
-      const std::int32_t distance = ColourDistance(image.Palette[v], kitPalette[k]);
+      const std::int32_t distance = ColourDistance(PackedOf(image.Palette[v]), PackedOf(kitPalette[k]));
       if (distance < best) {
         best = distance;
         nearest[std::size_t(v)] = std::uint8_t(k);

@@ -52,7 +52,7 @@ void Measure(ColourGroups& groups, int newcomer) {
   for (int g = 0; g < groups.size; ++g) {
     ColourGroup& other = groups.groups[g];
     if (g == newcomer || other.count == 0) continue;
-    const std::int32_t distance = ColourDistance(joined.colour, other.colour);
+    const std::int32_t distance = ColourDistance(PackedOf(joined.colour), PackedOf(other.colour));
     least = std::min(least, distance);
     other.bound = std::min(other.bound, distance);
   }
@@ -98,7 +98,7 @@ void GatherColourGroups(ColourGroups& groups, const RGBQUAD* palette) {
     ColourGroup& first = groups.groups[a];
     for (int b = a + 1; b < groups.size; ++b) {
       ColourGroup& second = groups.groups[b];
-      const std::int32_t distance = ColourDistance(first.colour, second.colour);
+      const std::int32_t distance = ColourDistance(PackedOf(first.colour), PackedOf(second.colour));
       first.bound = std::min(first.bound, distance);
       second.bound = std::min(second.bound, distance);
     }
@@ -118,7 +118,7 @@ int NearestEntryBelow(ColourGroups& groups, int entry, std::int32_t threshold) {
   for (int g = 0; g < groups.size; ++g) {
     const ColourGroup& other = groups.groups[g];
     if (g == own || other.count == 0) continue;
-    const std::int32_t distance = ColourDistance(mine.colour, other.colour);
+    const std::int32_t distance = ColourDistance(PackedOf(mine.colour), PackedOf(other.colour));
     if (distance > least) continue;
     const int index = LowestOtherThan(other.members, entry);
     if (distance < least || index < nearest) {

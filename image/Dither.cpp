@@ -18,7 +18,7 @@ std::vector<std::int32_t> Spacing(std::span<const PackedRgb> palette) {
   for (std::size_t k = 0; k < palette.size(); ++k) {
     std::int32_t least = 0;
     for (std::size_t j = 0; j < palette.size(); ++j) {
-      const std::int32_t d = RgbDistance(palette[k], palette[j]);
+      const std::int32_t d = ColourDistance(palette[k], palette[j]);
       if (d != 0 && (least == 0 || d < least)) least = d;
     }
     std::int32_t root = 0;
@@ -184,7 +184,7 @@ void DitherWhereItHelps(const std::uint8_t* rgb, std::int32_t width, std::int32_
       const std::uint8_t* own = rgb + 3 * i;
       const PackedRgb colour = PackRgb(own[0], own[1], own[2]);
       const int plain = nearest.Index(colour);
-      const std::int32_t plainDistance = RgbDistance(colour, palette[std::size_t(plain)]);
+      const std::int32_t plainDistance = ColourDistance(colour, palette[std::size_t(plain)]);
       if (plainDistance <= CloseEnough) {
         indices[i] = std::uint8_t(plain);
         continue;
@@ -197,7 +197,7 @@ void DitherWhereItHelps(const std::uint8_t* rgb, std::int32_t width, std::int32_
         wanted[c] = std::clamp(int(own[c]) + std::clamp(error, -limit, limit), 0, 255);
       }
       int index = nearest.Index(wanted[0], wanted[1], wanted[2]);
-      if (index != plain && RgbDistance(colour, palette[std::size_t(index)]) > FartherAllowed * plainDistance)
+      if (index != plain && ColourDistance(colour, palette[std::size_t(index)]) > FartherAllowed * plainDistance)
         index = plain;
       indices[i] = std::uint8_t(index);
       const PackedRgb got = palette[std::size_t(index)];

@@ -22,7 +22,7 @@ void MatchKitPalette(GBitmap& image, const RGBQUAD (&kitPalette)[PaletteEntries]
   for (int i = 0; i < PaletteEntries; ++i) {
     std::int32_t bestDistance = SearchStartDistance;
     for (int k = KitRangeStart; k < PaletteEntries; ++k) {
-      const std::int32_t distance = ColourDistance(image.Palette[i], kitPalette[k]);
+      const std::int32_t distance = ColourDistance(PackedOf(image.Palette[i]), PackedOf(kitPalette[k]));
       if (distance < bestDistance) {
         bestDistance = distance;
         nearest[i] = static_cast<std::uint8_t>(k);

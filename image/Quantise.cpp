@@ -203,7 +203,7 @@ void Assign(const std::vector<Point>& points, const std::vector<PackedRgb>& pale
   for (std::size_t i = 0; i < points.size(); ++i) {
     std::int32_t best = std::numeric_limits<std::int32_t>::max();
     for (std::size_t k = 0; k < palette.size(); ++k) {
-      const std::int32_t d = RgbDistance(points[i].colour, palette[k]);
+      const std::int32_t d = ColourDistance(points[i].colour, palette[k]);
       if (d < best) {
         best = d;
         to[i] = std::uint8_t(k);
@@ -218,7 +218,7 @@ void Restart(const std::vector<Point>& points, const std::vector<std::uint8_t>& 
              std::vector<PackedRgb>& palette, std::vector<bool>& empty) {
   std::vector<std::uint64_t> cost(points.size());
   for (std::size_t i = 0; i < points.size(); ++i)
-    cost[i] = points[i].weight * std::uint64_t(RgbDistance(points[i].colour, palette[to[i]]));
+    cost[i] = points[i].weight * std::uint64_t(ColourDistance(points[i].colour, palette[to[i]]));
   std::vector<PackedRgb> kept;
   for (std::size_t k = 0; k < palette.size(); ++k) {
     if (!empty[k]) {
@@ -239,7 +239,7 @@ std::uint64_t Cost(const std::vector<Point>& points, const std::vector<PackedRgb
                    const std::vector<std::uint8_t>& to) {
   std::uint64_t cost = 0;
   for (std::size_t i = 0; i < points.size(); ++i)
-    cost += points[i].weight * std::uint64_t(RgbDistance(points[i].colour, palette[to[i]]));
+    cost += points[i].weight * std::uint64_t(ColourDistance(points[i].colour, palette[to[i]]));
   return cost;
 }
 
@@ -280,8 +280,8 @@ std::vector<std::uint64_t> RemovalCosts(const std::vector<Point>& points, const 
   for (std::size_t i = 0; i < points.size(); ++i) {
     std::int32_t second = std::numeric_limits<std::int32_t>::max();
     for (std::size_t k = 0; k < palette.size(); ++k)
-      if (k != to[i]) second = std::min(second, RgbDistance(points[i].colour, palette[k]));
-    removal[to[i]] += points[i].weight * std::uint64_t(second - RgbDistance(points[i].colour, palette[to[i]]));
+      if (k != to[i]) second = std::min(second, ColourDistance(points[i].colour, palette[k]));
+    removal[to[i]] += points[i].weight * std::uint64_t(second - ColourDistance(points[i].colour, palette[to[i]]));
   }
   return removal;
 }
@@ -322,7 +322,7 @@ std::vector<PackedRgb> KMeans(const std::vector<Point>& points, std::vector<Pack
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return removal[a] < removal[b]; });
     std::vector<std::uint64_t> pointCost(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
-      pointCost[i] = points[i].weight * std::uint64_t(RgbDistance(points[i].colour, palette[to[i]]));
+      pointCost[i] = points[i].weight * std::uint64_t(ColourDistance(points[i].colour, palette[to[i]]));
     const std::size_t worst = std::size_t(std::max_element(pointCost.begin(), pointCost.end()) - pointCost.begin());
     if (pointCost[worst] == 0) break;
     std::vector<PackedRgb> tried = palette;

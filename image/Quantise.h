@@ -30,14 +30,7 @@
 #include <span>
 #include <vector>
 
-using PackedRgb = std::uint32_t;  // red << 16 | green << 8 | blue
-
-constexpr PackedRgb PackRgb(int red, int green, int blue) {
-  return PackedRgb(red) << 16 | PackedRgb(green) << 8 | PackedRgb(blue);
-}
-constexpr int RedOf(PackedRgb colour) { return int(colour >> 16 & 0xFF); }
-constexpr int GreenOf(PackedRgb colour) { return int(colour >> 8 & 0xFF); }
-constexpr int BlueOf(PackedRgb colour) { return int(colour & 0xFF); }
+#include "platform/ColourDistance.h"
 
 struct WeightedColour {
   PackedRgb Colour;
@@ -81,9 +74,3 @@ private:
   std::vector<std::uint32_t> cellStart_;  // cell c's entries: candidates_[cellStart_[c] .. cellStart_[c + 1])
   std::vector<std::uint8_t> candidates_;
 };
-
-// Squared distance of two colours in red, green and blue.
-constexpr std::int32_t RgbDistance(PackedRgb a, PackedRgb b) {
-  const std::int32_t red = RedOf(a) - RedOf(b), green = GreenOf(a) - GreenOf(b), blue = BlueOf(a) - BlueOf(b);
-  return red * red + green * green + blue * blue;
-}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 namespace {
 
 constexpr std::uint8_t KnownFlags = QfsBaseFlags | QfsPackedSizeFlag | QfsWideSizesFlag;
@@ -30,12 +32,6 @@ std::string MoreThanDeclared(std::uint64_t declared) {
 std::string OverLimit(std::uint64_t declared, std::int64_t limit) {
   return "it declares " + std::to_string(declared) + " bytes unpacked, more than the limit of " +
          std::to_string(std::max<std::int64_t>(limit, 0)) + " bytes";
-}
-
-std::uint32_t BigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[at + i];
-  return value;
 }
 
 // One command as its first bytes state it.
@@ -115,8 +111,9 @@ Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked
   const std::size_t field = (flags & QfsWideSizesFlag) ? QfsWideSizeBytes : QfsNarrowSizeBytes;
   const std::size_t sizesAt = QfsMagicAt + 1;
   const bool hasPackedSize = (flags & QfsPackedSizeFlag) != 0;
-  const std::uint32_t packedSize = hasPackedSize ? BigEndian(stored, sizesAt, field) : 0;
-  const std::uint32_t declared = BigEndian(stored, hasPackedSize ? sizesAt + field : sizesAt, field);
+  const auto size = [&](std::size_t at) { return ReadBig(stored.data(), stored.size(), at, int(field)); };
+  const std::uint32_t packedSize = hasPackedSize ? size(sizesAt) : 0;
+  const std::uint32_t declared = size(hasPackedSize ? sizesAt + field : sizesAt);
 
   if (maxUnpacked < 0 || declared > static_cast<std::uint64_t>(maxUnpacked)) {
     unpacked.clear();

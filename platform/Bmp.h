@@ -62,3 +62,9 @@ inline constexpr std::uint32_t FileHeaderBytes = sizeof(BITMAPFILEHEADER);  // 1
 inline constexpr std::uint32_t CoreHeaderBytes = 12;
 // Bytes that bring a row of width one-byte pixels to a multiple of 4.
 constexpr std::uint32_t RowFill(std::uint32_t width) { return (4 - width % 4) % 4; }
+
+// Largest pixel buffer a decoded picture, and a bitmap, may take.
+inline constexpr std::int64_t MaxBitmapBytes = std::int64_t(256) * 1024 * 1024;
+// A run-length file of a few bytes can describe a picture of any size, since its pixels are
+// not in the file; such a picture may take this much.
+inline constexpr std::int64_t MaxRunLengthBitmapBytes = std::int64_t(16) * 1024 * 1024;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bmp.h"
+
 class TStream;
 class TBitmap;
 
@@ -49,12 +51,6 @@ using TPalette = std::array<TPaletteEntry, PaletteSize>;
 
 // The only stretch mode there is: rows and columns are dropped or repeated, never blended.
 inline constexpr int COLORONCOLOR = 3;
-
-// Largest pixel buffer a bitmap may hold, the same limit as the decoder's.
-inline constexpr std::int64_t MaxBitmapBytes = std::int64_t(256) * 1024 * 1024;
-// A run-length file of a few bytes can describe a picture of any size, since its pixels are
-// not in the file; such a picture's bitmap may take this much.
-inline constexpr std::int64_t MaxRunLengthBitmapBytes = std::int64_t(16) * 1024 * 1024;
 
 class TCanvas {
 public:

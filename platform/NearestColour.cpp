@@ -2,20 +2,14 @@
 
 #include <limits>
 
-namespace {
-
-int ColourDistance(const TPaletteEntry& a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const int dr = int(a.Red) - r, dg = int(a.Green) - g, db = int(a.Blue) - b;
-  return dr * dr + dg * dg + db * db;
-}
-
-}  // namespace
+#include "platform/ColourDistance.h"
 
 std::uint8_t NearestEntry(const TPalette& palette, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const PackedRgb colour = PackRgb(r, g, b);
   int best = std::numeric_limits<int>::max();
   int index = 0;
   for (int i = 0; i < PaletteSize; ++i) {
-    const int d = ColourDistance(palette[i], r, g, b);
+    const int d = ColourDistance(PackRgb(palette[i].Red, palette[i].Green, palette[i].Blue), colour);
     if (d < best) {
       best = d;
       index = i;

@@ -15,6 +15,7 @@
 #include "kit/KitFile.h"
 #include "kit/KitReport.h"
 #include "kit/KitWrite.h"
+#include "platform/ByteOrder.h"
 #include "velmora-kit/Commands.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"
@@ -52,8 +53,7 @@ bool Holds(const KitReport& report, std::size_t offset, std::size_t bytes) {
 }
 
 std::uint32_t Field32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
-         std::uint32_t(bytes[at + 3]) << 24;
+  return ReadLittle(bytes.data(), bytes.size(), at, int(FieldBytes));
 }
 
 // The header's fields are read here rather than from the directory, which gives none of

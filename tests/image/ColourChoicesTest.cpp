@@ -209,7 +209,8 @@ TEST(QuantiseColourTable, MoreValuesBecomeAtMost63ColoursAtTheFront) {
     for (int v = 0; v < PaletteEntries; ++v) {
       if (counts[std::size_t(v)] == 0) continue;
       for (int k = 0; k <= last; ++k)
-        EXPECT_LE(ColourDistance(before[v], palette[map[std::size_t(v)]]), ColourDistance(before[v], palette[k]));
+        EXPECT_LE(ColourDistance(PackedOf(before[v]), PackedOf(palette[map[std::size_t(v)]])),
+                  ColourDistance(PackedOf(before[v]), PackedOf(palette[k])));
     }
   }
 }
@@ -222,7 +223,7 @@ TEST(QuantiseColourTable, WeighsColoursByTheirPixels) {
   GBitmap image;
   Counted(image, colours, counts);
   ValueMap map = QuantiseColourTable(image.Palette, CountPixelValues(image));
-  for (int v = 0; v < 100; ++v) EXPECT_EQ(ColourDistance(image.Palette[map[std::size_t(v)]], Spread(v % 40)), 0) << v;
+  for (int v = 0; v < 100; ++v) EXPECT_EQ(ColourDistance(PackedOf(image.Palette[map[std::size_t(v)]]), PackedOf(Spread(v % 40))), 0) << v;
 
   colours.clear();
   for (int v = 0; v < 200; ++v) colours.push_back(Rgb(std::uint8_t(v), std::uint8_t(v / 2), 77));
@@ -230,7 +231,7 @@ TEST(QuantiseColourTable, WeighsColoursByTheirPixels) {
   counts[150] = 5000;
   Counted(image, colours, counts);
   map = QuantiseColourTable(image.Palette, CountPixelValues(image));
-  EXPECT_EQ(ColourDistance(image.Palette[map[150]], colours[150]), 0);
+  EXPECT_EQ(ColourDistance(PackedOf(image.Palette[map[150]]), PackedOf(colours[150])), 0);
 }
 
 // A converted picture of more than 63 colours, and an 8-bit one of 256: the quantiser's
@@ -248,7 +249,7 @@ TEST(QuantiseColourTable, OnConvertedAndEightBitPictures) {
       for (int x = 0; x < Width; ++x) {
         const RGBQUAD& e = image.Palette[image.Pixels[std::size_t(Height - 1 - y) * Width + std::size_t(x)]];
         const std::uint8_t* p = &rgb[3 * (std::size_t(y) * Width + std::size_t(x))];
-        sum += ColourDistance(e, Rgb(p[0], p[1], p[2]));
+        sum += ColourDistance(PackedOf(e), PackedOf(Rgb(p[0], p[1], p[2])));
       }
     return sum;
   };

@@ -165,7 +165,7 @@ TEST(ConvertToEightBit, MoreColoursThanTheLimitGetTheQuantisersPalette) {
         const std::uint8_t v = ValueAt(image, x, y);
         ASSERT_LT(v, palette.size());
         for (const PackedRgb other : palette)
-          ASSERT_LE(RgbDistance(c.picture.At(x, y), palette[v]), RgbDistance(c.picture.At(x, y), other));
+          ASSERT_LE(ColourDistance(c.picture.At(x, y), palette[v]), ColourDistance(c.picture.At(x, y), other));
       }
   }
 }

@@ -18,7 +18,7 @@ namespace {
 int NearestByEveryEntry(const std::vector<PackedRgb>& palette, PackedRgb colour) {
   int best = 0;
   for (std::size_t k = 1; k < palette.size(); ++k)
-    if (RgbDistance(colour, palette[k]) < RgbDistance(colour, palette[std::size_t(best)])) best = int(k);
+    if (ColourDistance(colour, palette[k]) < ColourDistance(colour, palette[std::size_t(best)])) best = int(k);
   return best;
 }
 
@@ -28,7 +28,7 @@ double MeanSquaredError(const std::vector<std::uint8_t>& rgb, const std::vector<
   double sum = 0;
   for (std::size_t i = 0; i < rgb.size(); i += 3) {
     const PackedRgb colour = PackRgb(rgb[i], rgb[i + 1], rgb[i + 2]);
-    sum += RgbDistance(colour, palette[std::size_t(nearest.Index(colour))]);
+    sum += ColourDistance(colour, palette[std::size_t(nearest.Index(colour))]);
   }
   return sum / double(rgb.size());
 }
@@ -132,7 +132,7 @@ TEST(QuantisePixels, AGradientKeepsItsSteps) {
   for (int level = 0; level < 256; ++level) {
     const PackedRgb colour = PackRgb(level, level, level);
     const PackedRgb got = palette[std::size_t(nearest.Index(colour))];
-    EXPECT_LE(RgbDistance(colour, got), 3 * 3 * 3) << level;  // within 3 a channel
+    EXPECT_LE(ColourDistance(colour, got), 3 * 3 * 3) << level;  // within 3 a channel
   }
   EXPECT_GT(Psnr(MeanSquaredError(grey, palette)), 46.0);
 

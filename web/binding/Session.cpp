@@ -21,6 +21,7 @@
 #include "kit/SmoothExport.h"
 #include "kit/StatusLine.h"
 #include "platform/Bmp.h"
+#include "platform/ByteOrder.h"
 #include "platform/Graphics.h"
 
 using emscripten::val;
@@ -67,8 +68,9 @@ void Forget(Session& session) {
 
 bool BeginsWithBmpSignature(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  unsigned char head[2] = {};
-  return in.read(reinterpret_cast<char*>(head), 2) && (head[0] | head[1] << 8) == BmpSignature;
+  std::uint8_t head[sizeof BmpSignature] = {};
+  return in.read(reinterpret_cast<char*>(head), sizeof head) &&
+         ReadLittle(head, sizeof head, 0, sizeof head) == BmpSignature;
 }
 
 }  // namespace
