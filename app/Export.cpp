@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BitmapLoad.h"
 #include "kit/StatusLine.h"
 #include "app/Unit1.h"
 #include "kit/ExportPlan.h"
@@ -20,7 +21,7 @@ void Status(TForm1& form, const std::string& text) { form.StatusBar1->SetSimpleT
 // "<kit>: the file's directory does not put front-100x100 where the fixed layout expects it.
 // It may not be a kit file. Write into it all the same?"
 std::string MisplacedQuestion(const std::string& kit, const KitSlot& slot) {
-  return kit + ": " + MisplacedText(slot) + ". It may not be a kit file. Write into it all the same?";
+  return OutcomeText(About(Because(OutcomeKind::Refused, Problem::MisplacedAsk, MisplacedProblem(slot)), kit));
 }
 
 // Holds both commands off while the export works: the colour reduction lets clicks through.
@@ -72,10 +73,12 @@ void ExportKit(TForm1& Form) {
   CommandLock lock(Form);
   KitExportJob job{
       Form.WorkImage,
-      *Form.Image1->Picture()->Bitmap(),
       choices,
       [&Form](bool shown) { Form.Label4->SetVisible(shown); },
-      [&Form] { Form.Image1->Refresh(); },
+      [&Form] {
+        ShowPicture(*Form.Image1->Picture()->Bitmap(), Form.WorkImage);
+        Form.Image1->Refresh();
+      },
       // The window stays drawn while the reduction works.
       [] { Application->ProcessMessages(); },
   };
@@ -117,12 +120,12 @@ void ExportKit(TForm1& Form) {
   }
   if (!report.Opened) {
     Status(Form, KitRefusedStatus(name));
-    Refuse(report.Result.Reason);
+    Refuse(OutcomeText(report.Result));
     return;
   }
   Status(Form, ExportedStatus(report.Result, report.Plan, report.Plan.ChangedBytes != 0, name));
   if (!report.Result) {
-    Refuse(report.Result.Reason);
+    Refuse(OutcomeText(report.Result));
     return;
   }
   // The other images keep their pixels, which now show other colours.

@@ -5,6 +5,7 @@
 #include "app/Export.h"
 #include "kit/StatusLine.h"
 #include "kit/Fsh.h"
+#include "image/BitmapLoad.h"
 #include "kit/LoadPicture.h"
 #include "platform/Graphics.h"
 #include "platform/widgets/Settings.h"
@@ -25,7 +26,7 @@ constexpr const char* KitFileSetting = "ToFsh/Kit";
 // a file that cannot be opened was said already by the preview's decoder.
 void ShowPictureRefusal(const Outcome& outcome) {
   if (outcome.Kind == OutcomeKind::NotEightBit || outcome.Kind == OutcomeKind::Refused)
-    Application->MessageBox(outcome.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
+    Application->MessageBox(OutcomeText(outcome), ErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
@@ -62,14 +63,24 @@ void TForm1::OpenPicture(const std::string& fileName) {
   if (Busy) return;
   OpenDialog1->SetFileName(fileName);
   TBitmap& preview = *Image1->Picture()->Bitmap();
+  const auto clear = [&preview] {
+    preview.SetWidth(0);
+    preview.SetHeight(0);
+  };
   Outcome loaded;
   try {
-    loaded = LoadPicture(WorkImage, preview, fileName);
+    loaded = LoadPicture(WorkImage, fileName, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> rows) {
+      ShowLoadedPicture(preview, fileName, head, rows);
+    });
   } catch (...) {
-    // The application's exception display says why.
+    // Nothing is shown, as nothing can be exported; the application's exception display
+    // says why.
+    clear();
     StatusBar1->SetSimpleText(NotLoadedStatus(fileName));
     throw;
   }
+  // A damaged file is shown as nothing, and said to be damaged.
+  if (loaded.Kind == OutcomeKind::Refused) clear();
   StatusBar1->SetSimpleText(loaded.Ok() ? LoadedStatus(fileName, preview.Width(), preview.Height())
                                         : RefusedPictureStatus(loaded, WorkImage.InfoHeader, fileName));
   ShowPictureRefusal(loaded);

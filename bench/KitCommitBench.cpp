@@ -45,10 +45,10 @@ void CommitExportWrites(benchmark::State& state) {
     for (const KitSlot& slot : KitSlots(KitImageType::Front))
       writes.push_back({slot.Offset, std::vector<std::uint8_t>(slot.Width * slot.Height, fill)});
     KitFile file;
-    if (const Outcome opened = OpenKit(kit, KitAccess::Export, file); !opened) state.SkipWithError(opened.Reason.c_str());
+    if (const Outcome opened = OpenKit(kit, KitAccess::Export, file); !opened) state.SkipWithError(OutcomeText(opened).c_str());
     std::vector<std::uint8_t> expected = file.Bytes;
     for (const KitRange& range : writes) ApplyKitRange(expected, range);
-    if (const Outcome done = CommitKitWrites(file, writes, expected); !done) state.SkipWithError(done.Reason.c_str());
+    if (const Outcome done = CommitKitWrites(file, writes, expected); !done) state.SkipWithError(OutcomeText(done).c_str());
   }
   fs::remove_all(folder);
 }
@@ -60,7 +60,7 @@ void OpenKitAmongFiles(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) std::ofstream(folder / ("other-" + std::to_string(i) + ".fsh"));
   for (auto _ : state) {
     KitFile file;
-    if (const Outcome opened = OpenKit(kit, KitAccess::Look, file); !opened) state.SkipWithError(opened.Reason.c_str());
+    if (const Outcome opened = OpenKit(kit, KitAccess::Look, file); !opened) state.SkipWithError(OutcomeText(opened).c_str());
     benchmark::DoNotOptimize(file.Bytes.data());
   }
   fs::remove_all(folder);

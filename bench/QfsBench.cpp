@@ -63,7 +63,7 @@ void QfsPackBench(benchmark::State& state) {
   const auto& input = Input(kind);
   std::vector<std::uint8_t> packed;
   for (auto _ : state) {
-    if (const Outcome done = QfsPack(input, WideForm, packed); !done) state.SkipWithError(done.Reason.c_str());
+    if (const Outcome done = QfsPack(input, WideForm, packed); !done) state.SkipWithError(OutcomeText(done).c_str());
     benchmark::DoNotOptimize(packed.data());
   }
   packedSizes[kind] = packed.size();
@@ -78,7 +78,7 @@ void QfsUnpackBench(benchmark::State& state) {
   QfsForm form;
   for (auto _ : state) {
     if (const Outcome done = QfsUnpack(packed, KitFileMaxSize, unpacked, form); !done)
-      state.SkipWithError(done.Reason.c_str());
+      state.SkipWithError(OutcomeText(done).c_str());
     benchmark::DoNotOptimize(unpacked.data());
   }
   state.SetLabel(KindNames[kind]);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t stor
   Require(kit.size() <= std::size_t(KitFileMaxSize), "unpacked past the largest kit");
   const std::size_t size = kit.size();
   const Outcome usable = CheckKitBytes(kit);
-  const KitReport report = InspectKit(kit, usable ? std::string() : usable.Reason);
+  const KitReport report = InspectKit(kit, usable ? std::string() : OutcomeText(usable));
 
   const FshDirectory& directory = report.Directory;
   const std::size_t fits = size < FshHeaderBytes ? 0 : (size - FshHeaderBytes) / FshEntryBytes;
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t stor
                 report.Outside[i].second >= 0 &&
                 report.Outside[i].second <= std::int64_t(KitLayout[i].Width) * KitLayout[i].Height,
             "a slot counts more pixels than it has");
-  Require(usable.Kind == OutcomeKind::Done || !usable.Reason.empty(), "a refusal without a reason");
+  Require(usable.Kind == OutcomeKind::Done || !OutcomeText(usable).empty(), "a refusal without a reason");
   return 0;
 }

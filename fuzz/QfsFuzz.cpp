@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> unpacked;
   QfsForm form;
   if (const Outcome read = QfsUnpack(stored, KitFileMaxSize, unpacked, form); !read) {
-    Require(!read.Reason.empty(), "a stream was refused without a reason");
+    Require(!OutcomeText(read).empty(), "a stream was refused without a reason");
     Require(unpacked.empty(), "a refused stream left bytes behind");
     return 0;
   }

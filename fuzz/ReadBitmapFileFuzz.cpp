@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!image.Pixels) {
     // The file always opens, so a picture without pixels must have been refused in words.
-    Require((read.Kind == OutcomeKind::NotEightBit || read.Kind == OutcomeKind::Refused) && !read.Reason.empty(),
+    Require((read.Kind == OutcomeKind::NotEightBit || read.Kind == OutcomeKind::Refused) && !OutcomeText(read).empty(),
             "a picture was left without pixels but not refused with a reason");
     return 0;
   }

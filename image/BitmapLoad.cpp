@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/FileStream.h"
+#include "image/BitmapRows.h"
+#include "image/BmpFile.h"
 #include "platform/Stream.h"
 #include "platform/SysUtils.h"
 
@@ -25,14 +26,6 @@ void Decode(TBitmap& target, const BmpSource& bytes) {
 }
 
 }  // namespace
-
-const char* BmpRefusalText(BmpRefusal refusal) {
-  switch (refusal) {
-    case BmpRefusal::TooLarge: return OutOfMemoryText;
-    case BmpRefusal::RunLengthTooLarge: return RunLengthTooLargeText;
-    default: return InvalidBitmapText;
-  }
-}
 
 void ShowDecodedPicture(TBitmap& target, DecodedPicture&& picture) {
   const TPalette palette = PaletteOf(picture);
@@ -58,23 +51,7 @@ void ShowDecodedPicture(TBitmap& target, DecodedPicture&& picture) {
 }
 
 void LoadBitmapPicture(TBitmap& target, const std::string& fileName) {
-  TFileStream file(fileName, TFileMode::fmOpenRead);
-  if (!file.Ok()) throw Exception(CannotOpenFileMessage(fileName));
-  const std::uint64_t size = std::uint64_t(std::max<std::int64_t>(0, file.Size()));
-  std::vector<std::uint8_t> bytes(std::size_t(std::min<std::uint64_t>(size, BmpLayoutBytes)));
-  bytes.resize(std::size_t(std::max<std::int64_t>(0, file.Read(bytes.data(), std::int64_t(bytes.size())))));
-  BmpRefusal refusal;
-  const BmpLayout layout = ReadBmpLayout(bytes, size, refusal);
-  if (refusal != BmpRefusal::None) throw Exception(BmpRefusalText(refusal));
-  // All the file up to the end of its rows; run-length data up to the end of the file. The
-  // layout has checked the rows' size; what lies before them is bounded here.
-  const std::uint64_t needed = layout.RunLength() ? size : layout.PixelsAt + layout.PixelBytes();
-  if (needed > std::uint64_t(MaxBitmapBytes) + layout.PixelBytes()) throw Exception(OutOfMemoryText);
-  const std::size_t got = bytes.size();
-  bytes.resize(std::size_t(needed));
-  file.Seek(std::int64_t(got), TSeekOrigin::soBeginning);
-  if (file.Read(bytes.data() + got, std::int64_t(needed - got)) != std::int64_t(needed - got) || !file.Ok())
-    throw Exception(InvalidBitmapText);
+  const std::vector<std::uint8_t> bytes = ReadBmpFile(fileName);
   Decode(target, BmpSource{bytes, {}});
 }
 
@@ -97,24 +74,21 @@ void LoadBitmapPicture(TBitmap& target, std::span<const std::uint8_t> head, std:
   Decode(target, BmpSource{head, rest});
 }
 
-void ViewBitmapPicture(TBitmap& target, std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest) {
-  const BmpSource bytes{head, rest};
-  std::uint8_t first[BmpLayoutBytes] = {};
-  const std::size_t firstBytes = std::size_t(std::min<std::uint64_t>(bytes.Size(), BmpLayoutBytes));
-  bytes.Read(0, first, firstBytes);
-  BmpRefusal refusal;
-  const BmpLayout layout = ReadBmpLayout({first, firstBytes}, bytes.Size(), refusal);
-  const std::uint8_t* rows = refusal == BmpRefusal::None && layout.EightBitUncompressed() && layout.PixelsAt >= head.size()
-                                 ? bytes.Direct(layout.PixelsAt, layout.PixelBytes())
-                                 : nullptr;
-  if (!rows) {
-    Decode(target, bytes);
-    return;
-  }
-  DecodedPicture table;
-  table.Colours = ReadBmpTable(bytes, layout);
-  // Row y of the picture is row y of the file when it is stored top row first.
-  const std::ptrdiff_t rowBytes = std::ptrdiff_t(layout.RowBytes);
-  const std::uint8_t* top = layout.TopDown ? rows : rows + std::ptrdiff_t(layout.Height - 1) * rowBytes;
-  target.View(layout.Width, layout.Height, PaletteOf(table), top, layout.TopDown ? rowBytes : -rowBytes);
+void ShowLoadedPicture(TBitmap& target, const std::string& fileName, std::span<const std::uint8_t> head,
+                       std::span<const std::uint8_t> rows) {
+  if (head.empty())
+    LoadBitmapPicture(target, fileName);
+  else
+    LoadBitmapPicture(target, head, rows);
+}
+
+void ShowPicture(TBitmap& target, const GBitmap& image) {
+  TPalette palette;
+  for (int i = 0; i < PaletteSize; ++i)
+    palette[std::size_t(i)] = {image.Palette[i].rgbRed, image.Palette[i].rgbGreen, image.Palette[i].rgbBlue};
+  const std::size_t width = std::size_t(PictureWidth(image));
+  const std::int32_t height = PictureHeight(image);
+  std::vector<std::uint8_t> pixels(width * std::size_t(height));
+  for (std::int32_t y = 0; y < height; ++y) std::copy_n(PictureRow(image, y), width, pixels.data() + std::size_t(y) * width);
+  target.Take(PictureWidth(image), height, pf8bit, palette, std::move(pixels));
 }

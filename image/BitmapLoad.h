@@ -11,6 +11,7 @@
 #include <string>
 
 #include "image/BmpDecode.h"
+#include "image/GBitmap.h"
 #include "platform/Graphics.h"
 
 class TStream;
@@ -21,13 +22,14 @@ void LoadBitmapPicture(TBitmap& target, TStream& stream);
 // A file held in memory in two pieces, one straight after the other: headers written apart
 // from the pixels they describe need no copy of the pixels to join them.
 void LoadBitmapPicture(TBitmap& target, std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest);
-// The same, except that an uncompressed 8-bit picture whose rows all lie in rest is not
-// copied: the bitmap reads them where they lie (rest must stay until the bitmap is changed
-// or goes), for a picture that is only drawn from and never shown.
-void ViewBitmapPicture(TBitmap& target, std::span<const std::uint8_t> head, std::span<const std::uint8_t> rest);
+// What a load read (LoadPicture's ShowLoaded) as the bitmap: the file's bytes before its
+// pixels and the pixels, or with both empty the file itself.
+void ShowLoadedPicture(TBitmap& target, const std::string& fileName, std::span<const std::uint8_t> head,
+                       std::span<const std::uint8_t> rows);
 
 // A decoded picture as the bitmap: indexed 8-bit as pf8bit, anything else as pf24bit.
 void ShowDecodedPicture(TBitmap& target, DecodedPicture&& picture);
 
-// The platform's words for a refusal of the decoder.
-const char* BmpRefusalText(BmpRefusal refusal);
+// The processed picture of the export as the bitmap, pf8bit with its 256 colours; its rows
+// must be whole (WrittenPictureRefusal None).
+void ShowPicture(TBitmap& target, const GBitmap& image);

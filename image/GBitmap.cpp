@@ -125,7 +125,7 @@ ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eig
 
 Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<std::uint8_t>* head) {
   TFileStream file(fileName, TFileMode::fmOpenRead);
-  if (!file.Ok()) return Failed(CannotOpenFileMessage(fileName));
+  if (!file.Ok()) return About(Failed(Problem::CannotOpenFile), fileName);
   const std::int64_t size = file.Size();
   auto readAt = [&file](std::uint64_t offset, void* buffer, std::uint64_t count) {
     file.Seek(static_cast<std::int64_t>(offset), TSeekOrigin::soBeginning);
@@ -134,11 +134,11 @@ Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<
   const ReadResult result = ReadImage(image, readAt, size, true);
   if (!file.Ok()) {
     ReleasePixels(image);
-    return Refused("Cannot load " + fileName + ": " + file.ErrorText() + ".");
+    return About(Because(Refused(Problem::PictureNotLoaded), SystemFailed(file.ErrorText())), fileName);
   }
-  if (result.outcome == ReadOutcome::NotEightBit) return {OutcomeKind::NotEightBit, EightBitOnlyText};
+  if (result.outcome == ReadOutcome::NotEightBit) return As(OutcomeKind::NotEightBit, Refused(Problem::NotEightBit));
   if (result.outcome == ReadOutcome::Damaged)
-    return Refused("Cannot load " + fileName + ": the file is damaged (" + result.reason + ").");
+    return About(Because(Refused(Problem::PictureNotLoaded), Refused(Problem::PictureDamaged, {result.reason})), fileName);
   if (head) {
     head->clear();
     const std::uint32_t headBytes = image.FileHeader.bfOffBits;

@@ -10,6 +10,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/Outcome.h"
+#include "platform/SysUtils.h"
 
 class TStream;
 
@@ -26,7 +27,6 @@ struct GBitmap {
   GBitmap& operator=(const GBitmap&) = delete;
 };
 
-inline constexpr const char* EightBitOnlyText = "Only 8 bit images.May not work properly";
 inline constexpr const char* ErrorCaption = "Error";
 
 // The file's first bytes before its pixels that LoadBitmapFile keeps, at most: enough for

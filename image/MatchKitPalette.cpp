@@ -12,8 +12,8 @@ Outcome ReadKitPalette(const std::string& kitFileName, RGBQUAD (&kitPalette)[Pal
   TFileStream file(kitFileName, TFileMode::fmOpenRead);
   file.Seek(KitPaletteOffset, TSeekOrigin::soBeginning);
   const std::int64_t read = file.Read(kitPalette, KitPaletteBytes);
-  if (!file.Ok()) return Failed(file.ErrorText());
-  if (read != KitPaletteBytes) return Refused("the file ends inside the kit palette");
+  if (!file.Ok()) return SystemFailed(file.ErrorText());
+  if (read != KitPaletteBytes) return Refused(Problem::KitEndsInPalette);
   return Done();
 }
 

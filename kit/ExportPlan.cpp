@@ -92,9 +92,8 @@ ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const ExportRequest&
       }
     }
     GBitmap image;
-    TBitmap preview;
-    plan.Result = Guarded([&] { return load(file, step.Source, image, preview); });
-    KitExportJob job{image, preview, {step.Source, step.Type, request.Choices}, {}, {}, {}, false};
+    plan.Result = Guarded([&] { return load(file, step.Source, image); });
+    KitExportJob job{image, {step.Source, step.Type, request.Choices}, {}, {}, {}};
     KitExportPlan made;
     if (plan.Result) plan.Result = Guarded([&] { made = PrepareKitExport(job, plan.Kit); });
     if (!plan.Result) {

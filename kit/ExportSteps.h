@@ -15,7 +15,6 @@
 #include "kit/Fsh.h"
 #include "kit/KitExport.h"
 #include "kit/SmoothExport.h"
-#include "platform/Graphics.h"
 #include "platform/Outcome.h"
 
 // The true colours of a picture that is scaled smoothly (PlanSmoothExport) into art, and
@@ -42,11 +41,10 @@ struct ExportStep {
 
 std::vector<ExportStep> ExportSteps(const ExportRequest& request);
 
-// Loads a picture as the window's load does, into a working image without pixels and a
-// preview that nobody sees (LoadPicture's PreviewUse::ForExport will do), for a step with the
-// palette source; not done when it cannot be exported.
-using PictureLoader =
-    std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview)>;
+// Loads a picture as the window's load does, into a working image without pixels (the
+// export's LoadPicture will do), for a step with the palette source; not done when it
+// cannot be exported.
+using PictureLoader = std::function<Outcome(const std::string& file, PaletteSource source, GBitmap& image)>;
 
 // With a picture's own colours the kit palette changes, and so does the look of every other
 // image whose pixels use the kit range: those of them that the export does not write (by

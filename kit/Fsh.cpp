@@ -69,20 +69,16 @@ std::vector<std::uint8_t> KitSlotBytes(const std::vector<std::uint8_t>& kit, con
 
 namespace {
 
-std::string NotFshProblem() {
-  return "the file does not begin with the FSH signature \"" + std::string(KitSignature) + "\"";
-}
+Outcome NotFshProblem() { return Refused(Problem::KitNotFsh, {std::string(KitSignature)}); }
 
 }  // namespace
 
 Outcome CheckKitContent(std::int64_t size, std::string_view head) {
   if (size < KitFileMinSize)
-    return Refused("the file is " + std::to_string(size < 0 ? 0 : size) + " bytes long, shorter than a kit file (" +
-                   std::to_string(KitFileMinSize) + " bytes)");
+    return Refused(Problem::KitShorterThanKitFile, {std::to_string(size < 0 ? 0 : size), std::to_string(KitFileMinSize)});
   if (size > KitFileMaxSize)
-    return Refused("the file is " + std::to_string(size) + " bytes long, longer than any kit file (" +
-                   std::to_string(KitFileMaxSize) + " bytes at most)");
-  if (head != KitSignature) return Refused(NotFshProblem());
+    return Refused(Problem::KitLongerThanKitFile, {std::to_string(size), std::to_string(KitFileMaxSize)});
+  if (head != KitSignature) return NotFshProblem();
   return Done();
 }
 
@@ -90,7 +86,7 @@ Outcome CheckFshSignature(const std::vector<std::uint8_t>& bytes) {
   const bool fsh = bytes.size() >= KitSignature.size() &&
                    std::equal(KitSignature.begin(), KitSignature.end(), bytes.begin(),
                               [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
-  return fsh ? Done() : Refused(NotFshProblem());
+  return fsh ? Done() : NotFshProblem();
 }
 
 Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit) {
@@ -99,4 +95,4 @@ Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit) {
                          std::string_view(reinterpret_cast<const char*>(kit.data()), head));
 }
 
-std::string KitReadProblem(const std::string& reason) { return "the file cannot be read (" + reason + ")"; }
+Outcome KitReadProblem(Outcome reason) { return Because(Refused(Problem::KitUnreadable), std::move(reason)); }

@@ -97,5 +97,5 @@ Outcome CheckKitContent(std::int64_t size, std::string_view head);
 Outcome CheckKitBytes(const std::vector<std::uint8_t>& kit);
 // The signature check alone: refused for bytes that do not begin with KitSignature.
 Outcome CheckFshSignature(const std::vector<std::uint8_t>& bytes);
-// How the checks word a kit file that the system would not read, for reason.
-std::string KitReadProblem(const std::string& reason);
+// A kit file that the system would not read, for reason (the system's words, mostly).
+Outcome KitReadProblem(Outcome reason);

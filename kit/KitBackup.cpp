@@ -38,7 +38,7 @@ Outcome HighestBackup(const std::string& kit, int& highest) {
   std::filesystem::directory_iterator entries(folder, error);
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
     highest = std::max(highest, BackupNumber(FileSystemName(entries->path().filename()), file));
-  if (error) return Failed("its folder cannot be listed (" + error.message() + "), so the next number is not known");
+  if (error) return Failed(Problem::BackupFolderNotListed, {error.message()});
   return Done();
 }
 
@@ -62,7 +62,7 @@ Outcome ClearPart(const std::string& part) {
   TFileStream file(part, TFileMode::fmOpenReadNoLink);
   if (!std::filesystem::is_regular_file(status) || !file.Ok() ||
       (file.Owner() != NoUser && file.Owner() != CurrentUser()))
-    return Failed(part + " is in the way");
+    return About(Failed(Problem::InTheWay), part);
   file.Close();
   return RemoveFile(part);
 }
@@ -76,7 +76,7 @@ Outcome WriteSynced(const std::string& part, const std::vector<std::uint8_t>& by
   if (!file.Close()) {
     const std::string reason = file.ErrorText();
     if (!file.Missing()) RemoveFile(part);
-    return Failed(reason);
+    return SystemFailed(reason);
   }
   return Done();
 }
@@ -98,12 +98,12 @@ Outcome BackUpKit(const std::string& kit, const std::vector<std::uint8_t>& bytes
     int highest = 0;
     backupName = kit + NumberedLead + "N" + NumberedEnd;
     if (Outcome listed = HighestBackup(kit, highest); !listed) return listed;
-    if (highest >= HighestNumber) return Failed("the numbers go up to " + std::to_string(HighestNumber));
+    if (highest >= HighestNumber) return Failed(Problem::BackupNumbersUsed, {std::to_string(HighestNumber)});
     backupName = kit + NumberedLead + std::to_string(highest + 1) + NumberedEnd;
   }
   // A backup replaces only a backup: a file of its own, never what a link leads to.
   if (const std::string found = NotAFile(backupName); !found.empty())
-    return Failed("it is " + found + ", which Velmora does not replace");
+    return Failed(Problem::BackupNotReplaced, {found});
   // Whole under a name of its own first, then under the backup's: a stop leaves no backup
   // cut short, and the one before stays until the new one is whole.
   const std::string part = backupName + PartSuffix;
@@ -115,7 +115,7 @@ Outcome BackUpKit(const std::string& kit, const std::vector<std::uint8_t>& bytes
   } else {
     std::error_code error;
     std::filesystem::rename(FileSystemPath(part), FileSystemPath(backupName), error);
-    if (error) named = Failed(error.message());
+    if (error) named = SystemFailed(error.message());
   }
   if (!named) {
     RemoveFile(part);

@@ -8,24 +8,16 @@
 
 namespace {
 
-constexpr const char* LeftAsItWasText = "The kit file was left as it was.";
-constexpr const char* NothingWrittenText = "Velmora wrote nothing to it.";
-constexpr const char* MovedMeanwhileText = "another program removed or replaced the file during the export";
-
-std::string CouldNotWrite(const std::string& kit, const std::string& reason) {
-  return "Could not write to " + kit + ": " + reason + ".";
-}
-
 // The whole file, and one byte more than expected when there is one: the read itself shows
 // a file that another program made longer a moment ago.
 Outcome ReadAll(TFileStream& file, std::size_t expected, std::vector<std::uint8_t>& bytes) {
   bytes.resize(expected + 1);
   file.Seek(0, TSeekOrigin::soBeginning);
   bytes.resize(std::size_t(file.Read(bytes.data(), std::int64_t(bytes.size()))));
-  return file.Ok() ? Done() : Failed(file.ErrorText());
+  return file.Ok() ? Done() : SystemFailed(file.ErrorText());
 }
 
-std::string Difference(TFileStream& file, const std::vector<std::uint8_t>& found, const std::vector<std::uint8_t>& wanted) {
+Outcome Difference(TFileStream& file, const std::vector<std::uint8_t>& found, const std::vector<std::uint8_t>& wanted) {
   const std::int64_t size = found.size() > wanted.size() ? file.Size() : std::int64_t(found.size());
   return ReadBackDifference(found, size, wanted);
 }
@@ -38,13 +30,13 @@ Outcome MakeJournal(const std::string& name, const KitJournal& journal) {
   const std::string part = name + std::string(KitJournalPartSuffix);
   if (Outcome cleared = RemoveJournalPart(part); !cleared) return cleared;
   TFileStream file(part, TFileMode::fmCreateNew);
-  if (!file.Ok()) return Failed(file.ErrorText());
+  if (!file.Ok()) return SystemFailed(file.ErrorText());
   file.Write(bytes.data(), std::int64_t(bytes.size()));
   file.Sync();
   if (!file.Close()) {
     const std::string reason = file.ErrorText();
     RemoveFile(part);
-    return Failed(reason);
+    return SystemFailed(reason);
   }
   if (Outcome named = RenameNoReplace(part, name); !named) {
     RemoveFile(part);
@@ -62,49 +54,45 @@ Outcome CommitStored(KitFile& kit, const std::vector<KitRange>& writes, const st
                      const std::vector<std::uint8_t>& kitBytes);
 
 // Takes back what the export wrote after why stopped it, and says what the file holds.
-Outcome TakeBack(KitFile& kit, const KitJournal& journal, const std::string& journalName, const std::string& why) {
+Outcome TakeBack(KitFile& kit, const KitJournal& journal, const std::string& journalName, const Outcome& why) {
   TFileStream& file = *kit.File;
   file.ClearError();
   TakenBack taken;
   Outcome back = TakeBackKitWrites(file, journal, taken);
   std::vector<std::uint8_t> found;
   if (back) back = ReadAll(file, taken.Kit.size(), found);
-  if (back && found != taken.Kit) back = Failed(Difference(file, found, taken.Kit));
-  if (!back)
-    return {OutcomeKind::Damaged, DamagedText(kit.Name, why, back.Reason, journalName) +
-                                      ", and Velmora puts them back when it next opens the kit."};
+  if (back && found != taken.Kit) back = Difference(file, found, taken.Kit);
+  if (!back) return KitDamaged(Problem::KitDamaged, kit.Name, why, back, journalName);
   RemoveFile(journalName);
   SyncFolderOf(journalName);
   if (taken.Kit == kit.Stored) return LeftAsItWas(kit.Name, why);
-  return Failed(CouldNotWrite(kit.Name, why) + " Velmora took back what it had written, but " +
-                std::to_string(ChangedBytes(kit.Stored, taken.Kit)) +
-                " bytes of the file differ from what the export found: another program changed them meanwhile.");
+  return About(Because(Failed(Problem::KitTakenBackChanged, {std::to_string(ChangedBytes(kit.Stored, taken.Kit))}), why),
+               kit.Name);
 }
 
 }  // namespace
 
-std::string ReadBackDifference(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
-                               const std::vector<std::uint8_t>& wanted) {
+Outcome ReadBackDifference(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
+                           const std::vector<std::uint8_t>& wanted) {
   if (found.size() != wanted.size())
-    return "read back, the file is " + std::to_string(foundSize) + " bytes long instead of " +
-           std::to_string(wanted.size());
-  if (found == wanted) return {};
+    return Failed(Problem::ReadBackLength, {std::to_string(foundSize), std::to_string(wanted.size())});
+  if (found == wanted) return Done();
   const auto at = std::mismatch(found.begin(), found.end(), wanted.begin()).first - found.begin();
-  return "read back, the file differs from what was written at byte " + std::to_string(at);
+  return Failed(Problem::ReadBackDiffers, {std::to_string(at)});
 }
 
-Outcome NotWritten(const std::string& kitName, const std::string& reason) {
-  return Failed(CouldNotWrite(kitName, reason) + " " + NothingWrittenText);
+Outcome NotWritten(const std::string& kitName, Outcome reason) {
+  return About(Because(Failed(Problem::KitNotWritten), std::move(reason)), kitName);
 }
 
-Outcome LeftAsItWas(const std::string& kitName, const std::string& why) {
-  return Failed(CouldNotWrite(kitName, why) + " " + LeftAsItWasText);
+Outcome LeftAsItWas(const std::string& kitName, Outcome why) {
+  return About(Because(Failed(Problem::KitLeftAsItWas), std::move(why)), kitName);
 }
 
-std::string DamagedText(const std::string& kitName, const std::string& why, const std::string& putBackWhy,
-                        const std::string& keptIn) {
-  return CouldNotWrite(kitName, why) + " Putting its original bytes back failed too (" + putBackWhy +
-         "), so the kit file may be damaged; its original bytes are kept in " + keptIn;
+Outcome KitDamaged(Problem kind, const std::string& kitName, Outcome why, const Outcome& putBackWhy,
+                   const std::string& keptIn) {
+  Outcome damaged{OutcomeKind::Damaged, kind, kitName, {OutcomeText(putBackWhy), keptIn}, nullptr};
+  return Because(std::move(damaged), std::move(why));
 }
 
 Outcome StoredKitBytes(const std::string& kitName, const std::vector<std::uint8_t>& kit,
@@ -114,7 +102,7 @@ Outcome StoredKitBytes(const std::string& kitName, const std::vector<std::uint8_
     return Done();
   }
   if (Outcome done = QfsPack(kit, *packed, stored); !done)
-    return NotWritten(kitName, "it cannot be compressed again as it was found (" + done.Reason + ")");
+    return NotWritten(kitName, Because(Failed(Problem::KitNotRepacked), done));
   return Done();
 }
 
@@ -122,9 +110,9 @@ Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const
   TFileStream& file = *kit.File;
   // Nothing is written into a file that is no longer the one the export worked from.
   std::vector<std::uint8_t> current;
-  if (Outcome read = ReadAll(file, kit.Stored.size(), current); !read) return NotWritten(kit.Name, read.Reason);
-  if (current != kit.Stored) return NotWritten(kit.Name, ChangedMeanwhileText);
-  if (!file.StillNamed()) return NotWritten(kit.Name, MovedMeanwhileText);
+  if (Outcome read = ReadAll(file, kit.Stored.size(), current); !read) return NotWritten(kit.Name, read);
+  if (current != kit.Stored) return NotWritten(kit.Name, Failed(Problem::ChangedMeanwhile));
+  if (!file.StillNamed()) return NotWritten(kit.Name, Failed(Problem::MovedMeanwhile));
   if (expected == kit.Bytes) return Done();
 
   // A compressed kit is written whole, packed again as it was found.
@@ -142,21 +130,21 @@ Outcome CommitStored(KitFile& kit, const std::vector<KitRange>& writes, const st
   const KitJournal journal = MakeKitJournal(kit.Stored, expected, writes, file.Identity(), kit.Writer);
   const std::string journalName = KitJournalName(kit.Name);
   if (Outcome made = MakeJournal(journalName, journal); !made)
-    return NotWritten(kit.Name, "its journal " + journalName + " cannot be made (" + made.Reason + ")");
+    return NotWritten(kit.Name, About(Because(Failed(Problem::JournalNotMade), made), journalName));
 
   for (const KitRange& range : writes) {
     file.Seek(range.Offset, TSeekOrigin::soBeginning);
     file.Write(range.Bytes.data(), std::int64_t(range.Bytes.size()));
   }
   if (expected.size() != kit.Stored.size()) file.SetSize(std::int64_t(expected.size()));
-  if (!file.Sync()) return TakeBack(kit, journal, journalName, file.ErrorText());
+  if (!file.Sync()) return TakeBack(kit, journal, journalName, SystemFailed(file.ErrorText()));
   std::vector<std::uint8_t> found;
-  if (Outcome read = ReadAll(file, expected.size(), found); !read) return TakeBack(kit, journal, journalName, read.Reason);
+  if (Outcome read = ReadAll(file, expected.size(), found); !read) return TakeBack(kit, journal, journalName, read);
   if (found != expected) return TakeBack(kit, journal, journalName, Difference(file, found, expected));
   // Removing the journal is what makes the export final: until it is gone, a stop would put
   // the kit back.
   if (Outcome removed = RemoveFile(journalName); !removed)
-    return TakeBack(kit, journal, journalName, "its journal " + journalName + " cannot be removed (" + removed.Reason + ")");
+    return TakeBack(kit, journal, journalName, About(Because(Failed(Problem::JournalNotRemoved), removed), journalName));
   SyncFolderOf(journalName);
   kit.Stored = expected;
   kit.Bytes = kitBytes;

@@ -24,10 +24,9 @@ Outcome CommitKitWrites(KitFile& kit, const std::vector<KitRange>& writes, const
 // The checks and words of a commit for a writer that reaches the file by other means (the
 // browser page writes through the browser's file API), so that it tells the user what the
 // window tells.
-inline constexpr const char* ChangedMeanwhileText = "another program changed the file during the export";
 // Why the bytes read back (foundSize bytes long; found may hold fewer) are not those
-// written, or an empty string when they are.
-std::string ReadBackDifference(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
+// written, failed; done when they are.
+Outcome ReadBackDifference(const std::vector<std::uint8_t>& found, std::int64_t foundSize,
                                const std::vector<std::uint8_t>& wanted);
 // The file's bytes for a kit's bytes: the same, or packed again in the form the file was
 // found in (packed, from KitOfStoredBytes); failed as a commit that wrote nothing when they
@@ -35,13 +34,14 @@ std::string ReadBackDifference(const std::vector<std::uint8_t>& found, std::int6
 Outcome StoredKitBytes(const std::string& kitName, const std::vector<std::uint8_t>& kit,
                        const std::optional<QfsForm>& packed, std::vector<std::uint8_t>& stored);
 // Failed before anything was written, for reason.
-Outcome NotWritten(const std::string& kitName, const std::string& reason);
+Outcome NotWritten(const std::string& kitName, Outcome reason);
 // Failed for why, with the file holding its original bytes again.
-Outcome LeftAsItWas(const std::string& kitName, const std::string& why);
-// Failed for why, and putting the original bytes back failed too for putBackWhy: the start
-// of the message, up to where they are kept (keptIn).
-std::string DamagedText(const std::string& kitName, const std::string& why, const std::string& putBackWhy,
-                        const std::string& keptIn);
+Outcome LeftAsItWas(const std::string& kitName, Outcome why);
+// Damaged: failed for why, and putting the original bytes back failed too for putBackWhy;
+// the original bytes are kept in keptIn. The journal's kind says that the next opening
+// puts them back.
+Outcome KitDamaged(Problem kind, const std::string& kitName, Outcome why, const Outcome& putBackWhy,
+                   const std::string& keptIn);
 
 // The number of bytes in which two states of a kit file differ, a length change included.
 std::int64_t ChangedBytes(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after);

@@ -1,12 +1,12 @@
 #include "kit/KitExport.h"
 
-#include "image/BitmapLoad.h"
-
 #include <cstring>
 
+#include "image/BitmapRows.h"
+#include "image/BmpFile.h"
 #include "image/ColourChoices.h"
 #include "kit/MipLevel.h"
-#include "platform/Stream.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ private:
   const std::function<void(bool)>& show_;
 };
 
-// The colour step and the preview.
+// The colour step, and the processed picture handed to whoever shows it.
 void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   Notice notice(job.ShowNotice);
   GBitmap& image = job.Image;
@@ -38,47 +38,32 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
     OwnPaletteColourStep(image, job.Choices.Colour, job.Progress);
   }
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
-
-  // The preview is decoded from the picture as written, its pixels read where they lie
-  // rather than copied behind the headers first.
-  TMemoryStream headers;
-  WriteBitmapHeaders(image, headers);
-  job.Preview.SetPixelFormat(pf8bit);
-  const std::span<const std::uint8_t> head{headers.Memory(), std::size_t(headers.Size())};
-  const std::span<const std::uint8_t> rows{image.Pixels.get(), image.Pixels ? image.InfoHeader.biSizeImage : 0};
-  if (job.PreviewShown)
-    LoadBitmapPicture(job.Preview, head, rows);
-  else
-    ViewBitmapPicture(job.Preview, head, rows);
-  if (job.PreviewChanged) job.PreviewChanged();
+  // The levels are scaled from the rows as a decoder of the written picture finds them.
+  if (const BmpRefusal refusal = WrittenPictureRefusal(image); refusal != BmpRefusal::None)
+    throw Exception(BmpRefusalText(refusal));
+  if (job.PictureChanged) job.PictureChanged();
 }
 
 }  // namespace
-
-std::string KitRefusalText(const std::string& kitFileName, const std::string& problem) {
-  return "Cannot use " + kitFileName + " as a kit file: " + problem + ".";
-}
 
 KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit) {
   ProcessPicture(job, kit);
 
   KitExportPlan plan;
-  const auto add = [&](const KitImageWrite& write) {
-    if (std::optional<KitRange> range = KitImageRange(write)) {
-      ApplyKitRange(kit, *range);
-      plan.Writes.push_back(std::move(*range));
-    }
+  const auto add = [&](KitRange range) {
+    ApplyKitRange(kit, range);
+    plan.Writes.push_back(std::move(range));
   };
   if (job.Choices.Source == PaletteSource::BmpPalette) {
     for (RGBQUAD& entry : job.Image.Palette) entry.rgbReserved = 255;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(job.Image.Palette);
-    add({std::vector<std::uint8_t>(bytes, bytes + KitPaletteBytes), KitPaletteOffset, sizeof(RGBQUAD), 0, false});
+    add({KitPaletteOffset, std::vector<std::uint8_t>(bytes, bytes + KitPaletteBytes)});
     plan.Palette = true;
   }
   if (job.Choices.Image) {
     plan.Image = job.Choices.Image;
     for (const KitSlot& slot : KitSlots(*plan.Image))
-      add(RenderMipLevel(job.Preview, slot.Width, slot.Height, slot.Offset));
+      add(RenderMipLevel(job.Image, slot.Width, slot.Height, slot.Offset));
   }
   return plan;
 }

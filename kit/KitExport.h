@@ -12,16 +12,12 @@
 #include "image/GBitmap.h"
 #include "image/Progress.h"
 #include "kit/Fsh.h"
-#include "platform/Graphics.h"
 
 // Items of the "Export with" choice.
 enum class PaletteSource { ExistingFshPalette = 0, BmpPalette = 1 };
 
 inline constexpr const char* NoPictureText =
     "There is no picture to export. Load an 8-bit BMP picture first.";
-
-// "Cannot use <kit> as a kit file: <problem>."
-std::string KitRefusalText(const std::string& kitFileName, const std::string& problem);
 
 // The choices of one export, fixed when it starts: a click while it works changes nothing
 // of it.
@@ -33,15 +29,11 @@ struct ExportChoices {
 
 // What one export works on.
 struct KitExportJob {
-  GBitmap& Image;    // the working image, brought into the kit range in place
-  TBitmap& Preview;  // replaced by the processed picture; the levels are scaled from it
+  GBitmap& Image;  // the working image, brought into the kit range in place; the levels are scaled from it
   ExportChoices Choices;
   std::function<void(bool)> ShowNotice;  // "Processing ..." on and off; may be empty
-  std::function<void()> PreviewChanged;  // repaint at once; may be empty
+  std::function<void()> PictureChanged;  // Image holds the processed picture: show it now; may be empty
   PassProgress Progress;                 // after each pass of the colour reduction; may be empty
-  // False where nobody sees the preview: it is only scaled into the levels, and reads the
-  // processed pixels where they lie in the working image instead of a copy of them.
-  bool PreviewShown = true;
 };
 
 // What an export writes: the ranges of the kit writer's calls, in order.
@@ -52,10 +44,11 @@ struct KitExportPlan {
 };
 
 // Brings the working image into the kit range with the chosen palette source (the kit's
-// colours are those of kit, the kit file's bytes as the export found them), shows it in the
-// preview, and renders the levels. kit is updated with the plan's writes, so that a later
+// colours are those of kit, the kit file's bytes as the export found them), hands it to
+// PictureChanged, and renders the levels from it. kit is updated with the plan's writes, so that a later
 // export of a batch sees the colours this one leaves. Expects a working image with pixels.
-// The platform's exceptions go through; nothing has been written then.
+// Raises Exception in the platform's words (BmpRefusalText) for a processed picture whose
+// rows are not whole, before PictureChanged; nothing has been written then.
 KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit);
 
 // "palette and front (3 levels)", "back (3 levels)", "nothing"

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr const char* NoSuchFileText = "the file does not exist";
-constexpr const char* NotAFileText = "it is not a file";
-constexpr const char* NotReadWriteText = "the file cannot be opened for reading and writing";
-
 // Opens the file for what access needs. For an export, the first of its checks that the
 // name fails: it must name an existing regular file that opens for reading and writing;
 // to look, the system's reason.
@@ -22,12 +18,12 @@ Outcome OpenChecked(const std::string& name, KitAccess access, std::unique_ptr<T
   file = std::make_unique<TFileStream>(
       name, access == KitAccess::Export ? TFileMode::fmOpenReadWrite : TFileMode::fmOpenRead);
   if (file->Ok()) return Done();
-  if (access == KitAccess::Look) return Failed(file->ErrorText());
+  if (access == KitAccess::Look) return SystemFailed(file->ErrorText());
   std::error_code error;
   const auto status = std::filesystem::status(FileSystemPath(name), error);
-  if (file->Missing() || !std::filesystem::exists(status)) return Refused(NoSuchFileText);
-  if (!std::filesystem::is_regular_file(status)) return Refused(NotAFileText);
-  return Refused(NotReadWriteText);
+  if (file->Missing() || !std::filesystem::exists(status)) return Refused(Problem::KitMissing);
+  if (!std::filesystem::is_regular_file(status)) return Refused(Problem::KitNotAFile);
+  return Refused(Problem::KitNotReadWrite);
 }
 
 Outcome Lock(TFileStream& file, TFileLock kind, const KitLockWait& wait) {
@@ -37,13 +33,12 @@ Outcome Lock(TFileStream& file, TFileLock kind, const KitLockWait& wait) {
   for (;;) {
     switch (file.TryLock(kind)) {
       case TLockResult::Locked: return Done();
-      case TLockResult::Failed: return Failed(file.ErrorText());
+      case TLockResult::Failed: return SystemFailed(file.ErrorText());
       case TLockResult::Busy: break;
     }
     const std::string holder = file.LockHolder();
     if (Clock::now() >= until)
-      return Refused((holder.empty() ? std::string("another program") : "another program (" + holder + ")") +
-                     " is using the file; try again when it has finished");
+      return holder.empty() ? Refused(Problem::KitInUse) : Refused(Problem::KitInUseBy, {holder});
     if (!told && wait.Waiting) wait.Waiting(holder);
     told = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(KitLockPollMilliseconds));
@@ -52,26 +47,25 @@ Outcome Lock(TFileStream& file, TFileLock kind, const KitLockWait& wait) {
 
 // Why the journal at journalName is left alone: it is not the kit's, or the kit is not as
 // its write left it.
-std::string NotOursText(const std::string& journalName, const std::string& found) {
-  return journalName + " is not a journal Velmora left for this kit (" + found +
-         "); Velmora left it and the kit as they are: remove it if nothing of yours needs it";
+Outcome NotOurs(const std::string& journalName, Outcome found) {
+  return About(Because(Refused(Problem::JournalNotOurs), std::move(found)), journalName);
 }
 
-std::string ChangedSinceText(const KitJournal& journal, const std::string& journalName, const std::string& found) {
-  return KitWriterText(journal.Writer) + " into it was stopped, but the kit is no longer as that " +
-         KitWriterNoun(journal.Writer) + " left it (" + found +
-         "): another program changed it since. Velmora left the kit and its journal " + journalName +
-         " as they are: check the kit, and remove the journal once you have kept what you need of it";
+Outcome ChangedSince(const KitJournal& journal, const std::string& journalName, Outcome found) {
+  return About(Because(Refused(Problem::KitChangedSinceStop,
+                               {KitWriterText(journal.Writer), KitWriterNoun(journal.Writer)}),
+                       std::move(found)),
+               journalName);
 }
 
 // The whole file, refusing one longer than a kit.
 Outcome ReadKit(TFileStream& file, std::vector<std::uint8_t>& bytes) {
   const std::int64_t size = file.Size();
-  if (size > KitFileMaxSize) return Refused("it is " + std::to_string(size) + " bytes long, longer than any kit");
+  if (size > KitFileMaxSize) return Refused(Problem::KitLongerThanAnyKit, {std::to_string(size)});
   bytes.resize(std::size_t(size));
   file.Seek(0, TSeekOrigin::soBeginning);
   bytes.resize(std::size_t(file.Read(bytes.data(), size)));
-  return file.Ok() ? Done() : Failed(file.ErrorText());
+  return file.Ok() ? Done() : SystemFailed(file.ErrorText());
 }
 
 // What putting the kit back with the journal at journalName would do: the kit as it is
@@ -80,13 +74,12 @@ Outcome ReadKit(TFileStream& file, std::vector<std::uint8_t>& bytes) {
 Outcome JudgeJournal(KitFile& kit, const std::string& journalName, KitJournal& journal,
                      std::vector<std::uint8_t>& current, std::vector<std::uint8_t>& before) {
   if (Outcome read = ReadKitJournal(journalName, *kit.File, journal); !read)
-    return read.Kind == OutcomeKind::Refused ? Refused(NotOursText(journalName, read.Reason))
-                                             : Failed("its journal " + journalName + " " + read.Reason);
+    return read.Kind == OutcomeKind::Refused ? NotOurs(journalName, read)
+                                             : About(Because(Failed(Problem::JournalTrouble), read), journalName);
   if (Outcome read = ReadKit(*kit.File, current); !read)
-    return read.Kind == OutcomeKind::Refused ? Refused(ChangedSinceText(journal, journalName, read.Reason)) : read;
-  if (Outcome fits = StateBefore(journal, current, before); !fits)
-    return Refused(ChangedSinceText(journal, journalName, fits.Reason));
-  if (Outcome addsUp = JournalAddsUp(journal, before); !addsUp) return Refused(NotOursText(journalName, addsUp.Reason));
+    return read.Kind == OutcomeKind::Refused ? ChangedSince(journal, journalName, read) : read;
+  if (Outcome fits = StateBefore(journal, current, before); !fits) return ChangedSince(journal, journalName, fits);
+  if (Outcome addsUp = JournalAddsUp(journal, before); !addsUp) return NotOurs(journalName, addsUp);
   return Done();
 }
 
@@ -100,15 +93,15 @@ Outcome RollBack(KitFile& kit, const std::string& journalName) {
   const std::string stopped = KitWriterText(journal.Writer) + " into it was stopped before it had ";
   Outcome back = WriteKitState(*kit.File, current, before);
   if (back) back = ReadKit(*kit.File, found);
-  if (back && found != before) back = Failed(ReadBackDifference(found, std::int64_t(found.size()), before));
-  if (!back) return Failed(stopped + "finished, and putting it back failed (" + back.Reason + ")");
+  if (back && found != before) back = ReadBackDifference(found, std::int64_t(found.size()), before);
+  if (!back) return Because(Failed(Problem::PutBackFailed, {KitWriterText(journal.Writer)}), back);
   const std::int64_t changed = ChangedBytes(current, before);
   kit.Notice = changed == 0 ? kit.Name + ": " + stopped + "begun to write; the kit is as it was."
                             : kit.Name + ": " + stopped + "finished; Velmora put back the " +
                                   std::to_string(changed) + " bytes it had changed, so the kit is as it was before that " +
                                   KitWriterNoun(journal.Writer) + ".";
   if (Outcome removed = RemoveFile(journalName); !removed)
-    return Failed("its journal " + journalName + " cannot be removed (" + removed.Reason + ")");
+    return About(Because(Failed(Problem::JournalNotRemoved), removed), journalName);
   SyncFolderOf(journalName);
   return Done();
 }
@@ -153,14 +146,14 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
       std::vector<std::uint8_t> current, before;
       if (Outcome fits = JudgeJournal(kit, journal, judged, current, before); !fits) {
         if (fits.Kind != OutcomeKind::Refused) return fits;
-        kit.Notice = kit.Name + ": " + fits.Reason + ".";
+        kit.Notice = kit.Name + ": " + OutcomeText(fits) + ".";
         break;
       }
       // Putting it back takes the file alone and for writing.
       std::unique_ptr<TFileStream> writable = std::make_unique<TFileStream>(name, TFileMode::fmOpenReadWrite);
       if (!writable->Ok())
-        return Refused(KitWriterText(judged.Writer) + " into it was stopped before it had finished, and it cannot be "
-                       "put back without writing to it (" + writable->ErrorText() + ")");
+        return Because(Refused(Problem::PutBackNeedsWriting, {KitWriterText(judged.Writer)}),
+                       SystemFailed(writable->ErrorText()));
       kit.File = std::move(writable);
       if (Outcome locked = Lock(*kit.File, TFileLock::Exclusive, wait); !locked) return locked;
       journal = FindKitJournal(name, kit.File->Identity());
@@ -168,7 +161,7 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
     if (Exists(journal))
       if (Outcome back = RollBack(kit, journal); !back) {
         if (back.Kind != OutcomeKind::Refused || access == KitAccess::Export) return back;
-        kit.Notice = kit.Name + ": " + back.Reason + ".";
+        kit.Notice = kit.Name + ": " + OutcomeText(back) + ".";
         leftAlone = true;
       }
     if (access == KitAccess::Export) break;
@@ -182,11 +175,17 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
   kit.File->Seek(0, TSeekOrigin::soBeginning);
   kit.Stored.resize(std::size_t(kit.File->Read(kit.Stored.data(), size)));
   if (!kit.File->Ok())
-    return access == KitAccess::Export ? Refused(KitReadProblem(kit.File->ErrorText())) : Failed(kit.File->ErrorText());
+    return access == KitAccess::Export ? KitReadProblem(SystemFailed(kit.File->ErrorText()))
+                                       : SystemFailed(kit.File->ErrorText());
   if (Outcome unpacked = KitOfStoredBytes(kit.Stored, kit.Bytes, kit.Packed); !unpacked) return unpacked;
   if (access == KitAccess::Export)
     if (Outcome content = CheckKitBytes(kit.Bytes); !content) return content;
   return Done();
+}
+
+Outcome KitRefusal(const std::string& kitFileName, Outcome problem) {
+  const OutcomeKind kind = problem.Kind;
+  return About(Because(As(kind, Refused(Problem::KitRefused)), std::move(problem)), kitFileName);
 }
 
 Outcome CheckKitFile(const std::string& name) {
@@ -196,7 +195,7 @@ Outcome CheckKitFile(const std::string& name) {
   if (size > KitFileMaxSize) return CheckKitContent(size, {});
   std::vector<std::uint8_t> stored(static_cast<std::size_t>(size)), bytes;
   stored.resize(std::size_t(file->Read(stored.data(), size)));
-  if (!file->Ok()) return Refused(KitReadProblem(file->ErrorText()));
+  if (!file->Ok()) return KitReadProblem(SystemFailed(file->ErrorText()));
   std::optional<QfsForm> packed;
   if (Outcome unpacked = KitOfStoredBytes(stored, bytes, packed); !unpacked) return unpacked;
   return CheckKitBytes(bytes);

@@ -52,6 +52,9 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
 // OpenKit would refuse for an export.
 Outcome CheckKitFile(const std::string& name);
 
+// "Cannot use <kit> as a kit file: <problem>.", of the same kind as problem.
+Outcome KitRefusal(const std::string& kitFileName, Outcome problem);
+
 // The kit in a file's bytes: the bytes themselves, or unpacked when they are QFS-compressed
 // (with the form in packed); refused when the compressed data is damaged.
 Outcome KitOfStoredBytes(const std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& kit,

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "image/BitmapRows.h"
 #include "image/MatchKitPalette.h"
 #include "kit/MipLevel.h"
-#include "platform/Graphics.h"
 
 IndexedPicture PictureOfBitmap(const GBitmap& image) {
   const BITMAPINFOHEADER& info = image.InfoHeader;
@@ -66,19 +66,13 @@ KitRange ImportRange(const IndexedPicture& picture, const KitSlot& slot, const s
   return range;
 }
 
-std::vector<KitRange> SmallerLevels(const KitRange& levelZero, const KitSlot& slot,
-                                    const std::vector<std::uint8_t>& kit) {
-  RGBQUAD kitPalette[PaletteEntries];
-  CopyKitPalette(kit, kitPalette);
-  TPalette palette;
-  for (int i = 0; i < PaletteEntries; ++i) palette[std::size_t(i)] = {kitPalette[i].rgbRed, kitPalette[i].rgbGreen, kitPalette[i].rgbBlue};
-  TBitmap preview;
-  preview.Take(int(slot.Width), int(slot.Height), pf8bit, palette, std::vector<std::uint8_t>(levelZero.Bytes));
+std::vector<KitRange> SmallerLevels(const KitRange& levelZero, const KitSlot& slot) {
+  GBitmap picture;
+  NewPicture(picture, std::int32_t(slot.Width), std::int32_t(slot.Height));
+  for (std::uint32_t y = 0; y < slot.Height; ++y)
+    std::copy_n(levelZero.Bytes.begin() + std::ptrdiff_t(y * slot.Width), slot.Width, PictureRow(picture, std::int32_t(y)));
   std::vector<KitRange> levels;
-  for (const KitSlot& level : KitSlots(slot.Type)) {
-    if (level.Level == 0) continue;
-    if (std::optional<KitRange> range = KitImageRange(RenderMipLevel(preview, level.Width, level.Height, level.Offset)))
-      levels.push_back(std::move(*range));
-  }
+  for (const KitSlot& level : KitSlots(slot.Type))
+    if (level.Level != 0) levels.push_back(RenderMipLevel(picture, level.Width, level.Height, level.Offset));
   return levels;
 }

@@ -39,5 +39,4 @@ KitRange ImportRange(const IndexedPicture& picture, const KitSlot& slot, const s
 
 // The two smaller levels of slot's image rendered from the picture's bytes for slot (level 0),
 // as an export renders them.
-std::vector<KitRange> SmallerLevels(const KitRange& levelZero, const KitSlot& slot,
-                                    const std::vector<std::uint8_t>& kit);
+std::vector<KitRange> SmallerLevels(const KitRange& levelZero, const KitSlot& slot);

@@ -60,8 +60,6 @@ bool IsKit(const std::vector<std::uint8_t>& stored) {
   return KitOfStoredBytes(stored, kit, packed) && CheckKitBytes(kit);
 }
 
-std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
-
 }  // namespace
 
 std::string KitWriterText(KitWriter writer) {
@@ -111,20 +109,21 @@ std::string FindKitJournal(const std::string& kitName, const FileIdentity& kit) 
 Outcome ReadKitJournal(const std::string& name, const TFileStream& kit, KitJournal& journal) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(FileSystemPath(name), error);
-  if (std::filesystem::is_symlink(status)) return Refused("it is a symbolic link");
-  if (!std::filesystem::is_regular_file(status)) return Refused("it is not a regular file");
+  if (std::filesystem::is_symlink(status)) return Refused(Problem::JournalSymlink);
+  if (!std::filesystem::is_regular_file(status)) return Refused(Problem::JournalNotRegular);
   TFileStream file(name, TFileMode::fmOpenReadNoLink);
-  if (!file.Ok()) return Failed("it cannot be read (" + file.ErrorText() + ")");
+  const auto unreadable = [&] { return Because(Failed(Problem::JournalUnreadable), SystemFailed(file.ErrorText())); };
+  if (!file.Ok()) return unreadable();
   const std::int64_t owner = file.Owner();
   if (owner != NoUser && owner != kit.Owner() && owner != CurrentUser())
-    return Refused("it belongs to user " + std::to_string(owner) + ", neither to you nor to the kit's owner");
+    return Refused(Problem::JournalOwner, {std::to_string(owner)});
   const std::int64_t size = file.Size();
-  if (size > MaxJournalBytes) return Refused("it is " + Bytes(size) + " long, more than any journal of a kit");
+  if (size > MaxJournalBytes) return Refused(Problem::JournalTooLong, {std::to_string(size)});
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   bytes.resize(std::size_t(file.Read(bytes.data(), size)));
-  if (!file.Ok()) return Failed("it cannot be read (" + file.ErrorText() + ")");
-  if (!DecodeKitJournal(bytes, journal)) return Refused("it is not a whole journal of Velmora's");
-  if (!(journal.File == kit.Identity())) return Refused("it is the journal of another file");
+  if (!file.Ok()) return unreadable();
+  if (!DecodeKitJournal(bytes, journal)) return Refused(Problem::JournalNotWhole);
+  if (!(journal.File == kit.Identity())) return Refused(Problem::JournalOfAnother);
   return Done();
 }
 
@@ -132,7 +131,7 @@ Outcome RemoveJournalPart(const std::string& part) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(FileSystemPath(part), error);
   if (!std::filesystem::exists(status)) return Done();
-  const Outcome inTheWay = Failed(part + " is in the way");
+  const Outcome inTheWay = About(Failed(Problem::InTheWay), part);
   if (!std::filesystem::is_regular_file(status)) return inTheWay;
   TFileStream file(part, TFileMode::fmOpenReadNoLink);
   if (!file.Ok() || (file.Owner() != NoUser && file.Owner() != CurrentUser())) return inTheWay;
@@ -245,9 +244,11 @@ Outcome StateBefore(const KitJournal& journal, const std::vector<std::uint8_t>& 
   const std::int64_t shorter = std::min(journal.OriginalSize, journal.WrittenSize);
   const std::int64_t longer = std::max(journal.OriginalSize, journal.WrittenSize);
   if (size < shorter || size > longer)
-    return Refused("it is " + Bytes(size) + " long, and the " + KitWriterNoun(journal.Writer) + " left it " +
-                   (shorter == longer ? Bytes(shorter) + " long"
-                                      : "between " + std::to_string(shorter) + " and " + Bytes(longer) + " long"));
+    return shorter == longer
+               ? Refused(Problem::KitLengthNotLeft,
+                         {std::to_string(size), KitWriterNoun(journal.Writer), std::to_string(shorter)})
+               : Refused(Problem::KitLengthNotBetween, {std::to_string(size), KitWriterNoun(journal.Writer),
+                                                        std::to_string(shorter), std::to_string(longer)});
   before = current;
   before.resize(std::size_t(journal.OriginalSize), 0);
   for (std::size_t r = 0; r < journal.Written.size(); ++r) {
@@ -258,13 +259,12 @@ Outcome StateBefore(const KitJournal& journal, const std::vector<std::uint8_t>& 
       const bool wasThere = p < journal.OriginalSize, wroteThere = p < journal.WrittenSize;
       if (p < size && !(wasThere && current[std::size_t(p)] == original.Bytes[j]) &&
           !(wroteThere && current[std::size_t(p)] == written.Bytes[j]))
-        return Refused("byte " + std::to_string(p) + " holds neither what it held before the " +
-                       KitWriterNoun(journal.Writer) + " nor what it wrote there");
+        return Refused(Problem::ByteNeither, {std::to_string(p), KitWriterNoun(journal.Writer)});
       if (wasThere) before[std::size_t(p)] = original.Bytes[j];
     }
   }
   if (Digest(before) != journal.OriginalDigest)
-    return Refused("bytes the " + KitWriterNoun(journal.Writer) + " did not write differ from what it found");
+    return Refused(Problem::OtherBytesDiffer, {KitWriterNoun(journal.Writer)});
   return Done();
 }
 
@@ -276,7 +276,7 @@ Outcome JournalAddsUp(const KitJournal& journal, const std::vector<std::uint8_t>
       if (std::int64_t(written.Offset) + std::int64_t(j) < journal.WrittenSize)
         after[std::size_t(written.Offset) + j] = written.Bytes[j];
   if (Digest(after) != journal.WrittenDigest || !IsKit(before) || !IsKit(after))
-    return Refused("its account of the " + KitWriterNoun(journal.Writer) + " does not add up to a kit");
+    return Refused(Problem::JournalNotAKit, {KitWriterNoun(journal.Writer)});
   return Done();
 }
 
@@ -296,17 +296,17 @@ Outcome WriteKitState(TFileStream& kit, const std::vector<std::uint8_t>& current
   // Bytes past the end the state before had go last, in one cut.
   if (target.size() < current.size()) kit.SetSize(std::int64_t(target.size()));
   kit.Sync();
-  return kit.Ok() ? Done() : Failed(kit.ErrorText());
+  return kit.Ok() ? Done() : SystemFailed(kit.ErrorText());
 }
 
 Outcome TakeBackKitWrites(TFileStream& kit, const KitJournal& journal, TakenBack& taken) {
   taken = {};
   const std::int64_t size = kit.Size();
-  if (size > KitFileMaxSize) return Failed("the file is " + std::to_string(size) + " bytes long now");
+  if (size > KitFileMaxSize) return Failed(Problem::KitLongNow, {std::to_string(size)});
   std::vector<std::uint8_t> current(static_cast<std::size_t>(size));
   kit.Seek(0, TSeekOrigin::soBeginning);
   current.resize(std::size_t(kit.Read(current.data(), size)));
-  if (!kit.Ok()) return Failed(kit.ErrorText());
+  if (!kit.Ok()) return SystemFailed(kit.ErrorText());
 
   // The length is the write's while it lies between the two sizes: a write cut short by a
   // full disk or a kill leaves any length between them.

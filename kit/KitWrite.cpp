@@ -11,13 +11,13 @@ KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order,
   const Outcome opened = OpenKit(name, KitAccess::Export, kit, order.Wait);
   report.Notice = kit.Notice;
   if (!opened) {
-    report.Result = {opened.Kind, KitRefusalText(name, opened.Reason)};
+    report.Result = KitRefusal(name, opened);
     return report;
   }
   report.Opened = true;
   if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit.Bytes)); misplaced && !order.Force) {
     report.Misplaced = misplaced;
-    report.Result = Refused(MisplacedText(*misplaced));
+    report.Result = MisplacedProblem(*misplaced);
     return report;
   }
   std::vector<std::uint8_t> result = kit.Bytes;
@@ -34,7 +34,7 @@ KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order,
     }
     // The kit as stored, on the disk under its backup's name before the first byte changes.
     if (Outcome saved = BackUpKit(name, kit.Stored, *order.Backup, report.BackupName); !saved) {
-      report.Result = NotWritten(name, "its backup " + report.BackupName + " cannot be made (" + saved.Reason + ")");
+      report.Result = NotWritten(name, Because(Failed(Problem::BackupNotMade, {report.BackupName}), saved));
       report.BackupName.clear();
       return report;
     }
@@ -44,6 +44,4 @@ KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order,
   return report;
 }
 
-std::string MisplacedText(const KitSlot& slot) {
-  return "the file's directory does not put " + KitSlotName(slot) + " where the fixed layout expects it";
-}
+Outcome MisplacedProblem(const KitSlot& slot) { return Refused(Problem::KitMisplaced, {KitSlotName(slot)}); }

@@ -41,4 +41,4 @@ KitWriteReport WriteIntoKit(const std::string& name, const KitWriteOrder& order,
 
 // Why a kit whose directory puts slot elsewhere is not written without being told to:
 // "the file's directory does not put front-100x100 where the fixed layout expects it".
-std::string MisplacedText(const KitSlot& slot);
+Outcome MisplacedProblem(const KitSlot& slot);

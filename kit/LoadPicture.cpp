@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/BitmapLoad.h"
+#include "image/BmpFile.h"
 
 namespace {
 
@@ -17,37 +17,25 @@ bool PreviewFromMemory(const GBitmap& image, const std::vector<std::uint8_t>& he
   return rows * rowBytes <= info.biSizeImage;
 }
 
-void ClearPreview(TBitmap& preview) {
-  preview.SetWidth(0);
-  preview.SetHeight(0);
-}
-
 }  // namespace
 
-Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName, PreviewUse use) {
+Outcome LoadPicture(GBitmap& image, const std::string& fileName, const ShowLoaded& show) {
   ReleasePixels(image);
   const BITMAPFILEHEADER fileHeader = image.FileHeader;
   const BITMAPINFOHEADER infoHeader = image.InfoHeader;
   RGBQUAD palette[PaletteEntries];
   std::memcpy(palette, image.Palette, sizeof palette);
-  // The file is read once: the preview of a picture the working image takes is decoded from
-  // the bytes just read.
+  // The file is read once: a picture the working image takes is shown from the bytes just
+  // read.
   std::vector<std::uint8_t> head;
   const Outcome read = LoadBitmapFile(image, fileName, &head);
-  if (read.Kind == OutcomeKind::Refused) {
-    ClearPreview(preview);  // a damaged file is shown as nothing, and said to be damaged
-    return read;
-  }
+  if (read.Kind == OutcomeKind::Refused) return read;
 
   try {
-    // One the export alone sees reads the working image's rows where they lie.
-    const std::span<const std::uint8_t> rows{image.Pixels.get(), image.Pixels ? image.InfoHeader.biSizeImage : 0};
-    if (PreviewFromMemory(image, head) && use == PreviewUse::Shown)
-      LoadBitmapPicture(preview, head, rows);
-    else if (PreviewFromMemory(image, head))
-      ViewBitmapPicture(preview, head, rows);
+    if (PreviewFromMemory(image, head))
+      show(head, {image.Pixels.get(), image.InfoHeader.biSizeImage});
     else
-      LoadBitmapPicture(preview, fileName);
+      show({}, {});
   } catch (...) {
     // What the window shows and what it would export agree: nothing, and the working image
     // keeps what it held before, as if the file had never been read.
@@ -55,8 +43,13 @@ Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileNam
     image.FileHeader = fileHeader;
     image.InfoHeader = infoHeader;
     std::memcpy(image.Palette, palette, sizeof palette);
-    ClearPreview(preview);
     throw;
   }
   return read;
+}
+
+Outcome LoadPicture(GBitmap& image, const std::string& fileName) {
+  return LoadPicture(image, fileName, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t>) {
+    if (head.empty()) ReadBmpFile(fileName);
+  });
 }

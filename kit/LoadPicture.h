@@ -1,21 +1,27 @@
 #pragma once
 // The load command after its dialog, shared by the window, the command line and the page.
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "image/GBitmap.h"
-#include "platform/Graphics.h"
 #include "platform/Outcome.h"
 
-// Whether anybody sees the preview of the load, or it is only the export's to make anew.
-enum class PreviewUse { Shown, ForExport };
+// How a front end shows the picture a load read: the file's bytes before its pixels and the
+// pixels, when those hold all of the picture's rows; otherwise both empty, and the file is
+// to be decoded whole.
+using ShowLoaded = std::function<void(std::span<const std::uint8_t> head, std::span<const std::uint8_t> rows)>;
 
 // Releases the working image's pixels, then loads the file into the working image, which
-// takes only an 8-bit uncompressed picture, and into the preview. The preview decoder
-// raises Exception when it cannot decode the file; the preview is then left empty, as the
-// working image is. A picture the working image refuses is still shown in the preview, and
-// the refusal is returned (not eight-bit, or refused for a damaged file). Afterwards the
-// working image holds pixels exactly when the picture can be exported. A preview for the
-// export only may read the working image's rows where they lie, and must not outlive them.
-Outcome LoadPicture(GBitmap& image, TBitmap& preview, const std::string& fileName,
-                    PreviewUse use = PreviewUse::Shown);
+// takes only an 8-bit uncompressed picture, and hands it to show. A picture the working
+// image refuses as not eight-bit is still shown; a damaged file is not, and the refusal is
+// returned. What show raises goes through, the working image then holding what it held
+// before, as if the file had never been read. Afterwards the working image holds pixels
+// exactly when the picture can be exported.
+Outcome LoadPicture(GBitmap& image, const std::string& fileName, const ShowLoaded& show);
+
+// The same for an export alone, where nobody sees the picture: a file that the preview's
+// decoder would refuse is refused alike, raised in its words (ReadBmpFile).
+Outcome LoadPicture(GBitmap& image, const std::string& fileName);

@@ -35,10 +35,15 @@ private:
   std::size_t at_ = 0, number_ = 0;
 };
 
+// What a kit palette takes, after what a file holds.
+Outcome PaletteTakes(Outcome holds) {
+  return Because(std::move(holds), Refused(Problem::PaletteTakes, {std::to_string(PaletteEntries), std::to_string(KitRangeStart),
+                                                                   std::to_string(PaletteEntries - 1),
+                                                                   std::to_string(KitRangeEntries)}));
+}
+
 Outcome TooManyColours() {
-  return Refused("it holds more than " + std::to_string(PaletteEntries) + " colours; a kit palette takes " +
-                 std::to_string(PaletteEntries) + " (entries " + std::to_string(KitRangeStart) + " to " +
-                 std::to_string(PaletteEntries - 1) + " are used) or the kit range's " + std::to_string(KitRangeEntries));
+  return PaletteTakes(Refused(Problem::PaletteTooManyColours, {std::to_string(PaletteEntries)}));
 }
 
 // "r g b" at the start of line, each 0 to 255; anything may follow (GIMP's name).
@@ -51,7 +56,7 @@ bool ReadColour(const std::string& line, RGBQUAD& colour) {
   return true;
 }
 
-Outcome NoColour(std::size_t line) { return Refused("line " + std::to_string(line) + " is not a colour (red green blue, 0 to 255)"); }
+Outcome NoColour(std::size_t line) { return Refused(Problem::PaletteNotAColour, {std::to_string(line)}); }
 
 bool InKitRange(int entry) { return entry >= KitRangeStart; }
 
@@ -102,18 +107,17 @@ Outcome ReadPaletteText(const std::string& text, std::vector<RGBQUAD>& colours) 
   if (first == JascHeader && lines.Next(version) && version == JascVersion && lines.Next(counted)) {
     std::size_t count = 0;
     std::istringstream in(counted);
-    if (!(in >> count)) return Refused("line 3 does not give the number of colours that follow");
+    if (!(in >> count)) return Refused(Problem::PaletteNoCount);
     if (count > std::size_t(PaletteEntries)) return TooManyColours();
     for (std::size_t i = 0; i < count; ++i) {
       RGBQUAD colour;
-      if (!lines.Next(line)) return Refused("line 3 does not give the number of colours that follow");
+      if (!lines.Next(line)) return Refused(Problem::PaletteNoCount);
       if (!ReadColour(line, colour)) return NoColour(lines.Number());
       colours.push_back(colour);
     }
     return Done();
   }
-  return Refused("it is neither a GIMP palette (\"" + std::string(GimpHeader) + "\") nor a JASC palette (\"" +
-                 std::string(JascHeader) + "\")");
+  return Refused(Problem::PaletteNeitherKind, {std::string(GimpHeader), std::string(JascHeader)});
 }
 
 Outcome KitRangeColours(const std::vector<RGBQUAD>& colours, std::vector<RGBQUAD>& range) {
@@ -125,10 +129,7 @@ Outcome KitRangeColours(const std::vector<RGBQUAD>& colours, std::vector<RGBQUAD
     range = colours;
     return Done();
   }
-  return Refused("it holds " + std::to_string(colours.size()) + (colours.size() == 1 ? " colour" : " colours") +
-                 "; a kit palette takes " +
-                 std::to_string(PaletteEntries) + " (entries " + std::to_string(KitRangeStart) + " to " +
-                 std::to_string(PaletteEntries - 1) + " are used) or the kit range's " + std::to_string(KitRangeEntries));
+  return PaletteTakes(Refused(Problem::PaletteWrongCount, {std::to_string(colours.size())}));
 }
 
 KitRange KitRangeWrite(const std::vector<std::uint8_t>& kit, const std::vector<RGBQUAD>& range, int firstEntry) {

@@ -13,25 +13,20 @@ constexpr std::uint8_t KnownFlags = QfsBaseFlags | QfsPackedSizeFlag | QfsWideSi
 // reached, so it is refused before anything is allocated.
 constexpr std::uint64_t MostOutputPerByte = QfsLongCopy.MaxLength / QfsLongCopy.Bytes;
 
-constexpr const char* NotQfs = "it does not begin with a QFS header";
-constexpr const char* Damaged = "its compressed data is damaged";
-constexpr const char* HeaderCut = "the header is cut short";
-constexpr const char* CommandCut = "it ends in the middle of a command";
-constexpr const char* BeforeStart = "a back-reference reaches before the start";
-
-std::string DamagedBecause(const std::string& why) { return std::string(Damaged) + " (" + why + ")"; }
-
-std::string FewerThanDeclared(std::uint64_t declared) {
-  return DamagedBecause("it holds fewer than the " + std::to_string(declared) + " bytes it declares");
+Outcome DamagedBecause(Problem why, std::vector<std::string> values = {}) {
+  return Because(Refused(Problem::QfsDamaged), Refused(why, std::move(values)));
 }
 
-std::string MoreThanDeclared(std::uint64_t declared) {
-  return DamagedBecause("it holds more than the " + std::to_string(declared) + " bytes it declares");
+Outcome FewerThanDeclared(std::uint64_t declared) {
+  return DamagedBecause(Problem::QfsFewerThanDeclared, {std::to_string(declared)});
 }
 
-std::string OverLimit(std::uint64_t declared, std::int64_t limit) {
-  return "it declares " + std::to_string(declared) + " bytes unpacked, more than the limit of " +
-         std::to_string(std::max<std::int64_t>(limit, 0)) + " bytes";
+Outcome MoreThanDeclared(std::uint64_t declared) {
+  return DamagedBecause(Problem::QfsMoreThanDeclared, {std::to_string(declared)});
+}
+
+Outcome OverLimit(std::uint64_t declared, std::int64_t limit) {
+  return Refused(Problem::QfsOverLimit, {std::to_string(declared), std::to_string(std::max<std::int64_t>(limit, 0))});
 }
 
 // One command as its first bytes state it.
@@ -100,13 +95,13 @@ Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked
   form = QfsForm{};
   if (!IsQfs(stored)) {
     unpacked.clear();
-    return Refused(NotQfs);
+    return Refused(Problem::QfsNotQfs);
   }
   const std::uint8_t flags = stored[0];
   const std::size_t headerBytes = QfsHeaderBytes(flags);
   if (stored.size() < headerBytes) {
     unpacked.clear();
-    return Refused(DamagedBecause(HeaderCut));
+    return DamagedBecause(Problem::QfsHeaderCut);
   }
   const std::size_t field = (flags & QfsWideSizesFlag) ? QfsWideSizeBytes : QfsNarrowSizeBytes;
   const std::size_t sizesAt = QfsMagicAt + 1;
@@ -117,12 +112,12 @@ Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked
 
   if (maxUnpacked < 0 || declared > static_cast<std::uint64_t>(maxUnpacked)) {
     unpacked.clear();
-    return Refused(OverLimit(declared, maxUnpacked));
+    return OverLimit(declared, maxUnpacked);
   }
   const std::uint64_t body = stored.size() - headerBytes;
   if ((declared + MostOutputPerByte - 1) / MostOutputPerByte > body) {
     unpacked.clear();
-    return Refused(FewerThanDeclared(declared));
+    return FewerThanDeclared(declared);
   }
 
   std::vector<std::uint8_t> out(declared);
@@ -133,23 +128,23 @@ Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked
     if (in == stored.size()) {
       if (at != out.size()) {
         unpacked.clear();
-        return Refused(FewerThanDeclared(declared));
+        return FewerThanDeclared(declared);
       }
       break;
     }
     Command command;
     if (!ReadCommand(stored, in, command)) {
       unpacked.clear();
-      return Refused(DamagedBecause(CommandCut));
+      return DamagedBecause(Problem::QfsCommandCut);
     }
     in += command.Bytes;
     if (command.Literals > stored.size() - in) {
       unpacked.clear();
-      return Refused(DamagedBecause(CommandCut));
+      return DamagedBecause(Problem::QfsCommandCut);
     }
     if (command.Literals > out.size() - at) {
       unpacked.clear();
-      return Refused(MoreThanDeclared(declared));
+      return MoreThanDeclared(declared);
     }
     std::copy_n(stored.begin() + std::ptrdiff_t(in), command.Literals, out.begin() + std::ptrdiff_t(at));
     in += command.Literals;
@@ -157,18 +152,18 @@ Outcome QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked
     if (command.Stop) {
       if (at != out.size()) {
         unpacked.clear();
-        return Refused(FewerThanDeclared(declared));
+        return FewerThanDeclared(declared);
       }
       break;
     }
     if (command.Length == 0) continue;
     if (command.Distance > at) {
       unpacked.clear();
-      return Refused(DamagedBecause(BeforeStart));
+      return DamagedBecause(Problem::QfsBeforeStart);
     }
     if (command.Length > out.size() - at) {
       unpacked.clear();
-      return Refused(MoreThanDeclared(declared));
+      return MoreThanDeclared(declared);
     }
     // Byte by byte: a copy may overlap the bytes it puts out (distance 1 repeats one byte).
     std::uint8_t* to = out.data() + at;

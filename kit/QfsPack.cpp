@@ -26,9 +26,6 @@ constexpr int MaxChainSteps = 32;
 constexpr std::uint32_t LazyLimit = 32;
 constexpr std::uint32_t NoPosition = std::numeric_limits<std::uint32_t>::max();
 
-constexpr const char* UnknownForm = "the QFS form asked for has an unknown flag byte";
-constexpr const char* TooLarge = "the bytes are too many for the size fields of the QFS form asked for";
-
 struct Match {
   std::uint32_t Length = 0;
   std::uint32_t Distance = 0;
@@ -200,13 +197,13 @@ Outcome QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form, std
   const std::size_t headerBytes = QfsHeaderBytes(form.Flags);
   if (headerBytes == 0) {
     packed.clear();
-    return Refused(UnknownForm);
+    return Refused(Problem::QfsUnknownForm);
   }
   const std::size_t field = (form.Flags & QfsWideSizesFlag) ? QfsWideSizeBytes : QfsNarrowSizeBytes;
   const std::uint64_t fieldMost = (std::uint64_t(1) << (8 * field)) - 1;
   if (unpacked.size() > fieldMost) {
     packed.clear();
-    return Refused(TooLarge);
+    return Refused(Problem::QfsTooLarge);
   }
 
   std::vector<std::uint8_t> out(headerBytes);
@@ -252,7 +249,7 @@ Outcome QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form, std
   const std::uint64_t packedSize = form.PackedSizeCountsHeader ? out.size() : out.size() - headerBytes;
   if (hasPackedSize && packedSize > fieldMost) {
     packed.clear();
-    return Refused(TooLarge);
+    return Refused(Problem::QfsTooLarge);
   }
   out[0] = form.Flags;
   out[QfsMagicAt] = QfsMagic;

@@ -65,9 +65,9 @@ Outcome ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& by
   TFileStream file(fileName, TFileMode::fmOpenRead);
   const std::int64_t size = file.Ok() ? file.Size() : 0;
   if (size > maxBytes)
-    return Refused("it is " + std::to_string(size) + " bytes long, more than " + std::to_string(maxBytes));
+    return Refused(Problem::FileTooLong, {std::to_string(size), std::to_string(maxBytes)});
   bytes.resize(std::size_t(size));
   bytes.resize(std::size_t(file.Read(bytes.data(), size)));
-  if (!file.Close()) return Failed(file.ErrorText());
+  if (!file.Close()) return SystemFailed(file.ErrorText());
   return Done();
 }

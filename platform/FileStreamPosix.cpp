@@ -259,22 +259,22 @@ std::int64_t CurrentUser() { return std::int64_t(::geteuid()); }
 
 Outcome RenameNoReplace(const std::string& from, const std::string& to) {
   if (const int injected = InjectedFileFault(FileOperation::Rename, to))
-    return Failed(std::generic_category().message(injected));
+    return SystemFailed(std::generic_category().message(injected));
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Done();
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Failed(std::generic_category().message(errno));
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return SystemFailed(std::generic_category().message(errno));
 #endif
   // A second name for the file, which the system refuses to put over an existing one; then
   // the first name goes.
-  if (::link(from.c_str(), to.c_str()) != 0) return Failed(std::generic_category().message(errno));
+  if (::link(from.c_str(), to.c_str()) != 0) return SystemFailed(std::generic_category().message(errno));
   ::unlink(from.c_str());
   return Done();
 }
 
 Outcome RemoveFile(const std::string& fileName) {
   if (const int injected = InjectedFileFault(FileOperation::Remove, fileName))
-    return Failed(std::generic_category().message(injected));
-  if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) return Failed(std::generic_category().message(errno));
+    return SystemFailed(std::generic_category().message(injected));
+  if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) return SystemFailed(std::generic_category().message(errno));
   return Done();
 }
 
@@ -282,16 +282,16 @@ Outcome SyncFolderOf(const std::string& fileName) {
   std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
   if (folder.empty()) folder = ".";
   if (const int injected = InjectedFileFault(FileOperation::Sync, folder.string()))
-    return Failed(std::generic_category().message(injected));
+    return SystemFailed(std::generic_category().message(injected));
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failed(std::generic_category().message(errno));
+  if (fd < 0) return SystemFailed(std::generic_category().message(errno));
   int result = 0;
   while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
   }
   const int error = result != 0 ? errno : 0;
   ::close(fd);
   // Some file systems cannot sync a folder at all; they keep no journal to lose.
-  if (error != 0 && error != EINVAL && error != ENOTSUP) return Failed(std::generic_category().message(error));
+  if (error != 0 && error != EINVAL && error != ENOTSUP) return SystemFailed(std::generic_category().message(error));
   return Done();
 }
 

@@ -324,11 +324,11 @@ std::int64_t TFileStream::Owner() const { return NoUser; }
 std::int64_t CurrentUser() { return NoUser; }
 
 Outcome RenameNoReplace(const std::string& from, const std::string& to) {
-  if (const int injected = InjectedFileFault(FileOperation::Rename, to)) return Failed(InjectedWords(injected));
+  if (const int injected = InjectedFileFault(FileOperation::Rename, to)) return SystemFailed(InjectedWords(injected));
   std::wstring source, target;
-  if (!SystemName(from, source) || !SystemName(to, target)) return Failed(SystemWords(GetLastError()));
+  if (!SystemName(from, source) || !SystemName(to, target)) return SystemFailed(SystemWords(GetLastError()));
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that exists.
-  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return Failed(SystemWords(GetLastError()));
+  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return SystemFailed(SystemWords(GetLastError()));
   return Done();
 }
 
@@ -336,10 +336,10 @@ Outcome RenameNoReplace(const std::string& from, const std::string& to) {
 std::string TFileStream::LockHolder() const { return {}; }
 
 Outcome RemoveFile(const std::string& fileName) {
-  if (const int injected = InjectedFileFault(FileOperation::Remove, fileName)) return Failed(InjectedWords(injected));
+  if (const int injected = InjectedFileFault(FileOperation::Remove, fileName)) return SystemFailed(InjectedWords(injected));
   std::wstring name;
-  if (!SystemName(fileName, name)) return Failed(SystemWords(GetLastError()));
-  if (!DeleteFileW(name.c_str()) && Exists(GetLastError())) return Failed(SystemWords(GetLastError()));
+  if (!SystemName(fileName, name)) return SystemFailed(SystemWords(GetLastError()));
+  if (!DeleteFileW(name.c_str()) && Exists(GetLastError())) return SystemFailed(SystemWords(GetLastError()));
   return Done();
 }
 
@@ -349,21 +349,21 @@ Outcome RemoveFile(const std::string& fileName) {
 // left to what the file system does on its own.
 Outcome SyncFolderOf(const std::string& fileName) {
   std::wstring name;
-  if (!Widen(fileName, name)) return Failed(SystemWords(GetLastError()));
+  if (!Widen(fileName, name)) return SystemFailed(SystemWords(GetLastError()));
   std::filesystem::path folder = std::filesystem::path(name).parent_path();
   if (folder.empty()) folder = L".";
   if (const int injected = InjectedFileFault(FileOperation::Sync, Narrow(folder.native())))
-    return Failed(InjectedWords(injected));
+    return SystemFailed(InjectedWords(injected));
   const HANDLE handle = CreateFileW(LongForm(folder.native()).c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED ? Done() : Failed(SystemWords(error));
+    return error == ERROR_ACCESS_DENIED ? Done() : SystemFailed(SystemWords(error));
   }
   const bool flushed = FlushFileBuffers(handle);
   const DWORD error = flushed ? 0 : GetLastError();
   CloseHandle(handle);
-  if (!flushed && !FolderCannotFlush(error)) return Failed(SystemWords(error));
+  if (!flushed && !FolderCannotFlush(error)) return SystemFailed(SystemWords(error));
   return Done();
 }
 

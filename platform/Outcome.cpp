@@ -8,12 +8,12 @@ Outcome OutcomeOf(std::exception_ptr exception) {
   try {
     std::rethrow_exception(exception);
   } catch (const Exception& e) {
-    return Failed(e.Message());
+    return SystemFailed(e.Message());
   } catch (const std::bad_alloc&) {
-    return Failed(OutOfMemoryText);
+    return Failed(Problem::OutOfMemory);
   } catch (const std::exception& e) {
-    return Failed(std::string(UnknownExceptionText) + " (" + e.what() + ")");
+    return Because(Failed(Problem::UnexpectedBecause, {e.what()}), Failed(Problem::Unexpected));
   } catch (...) {
-    return Failed(UnknownExceptionText);
+    return Failed(Problem::Unexpected);
   }
 }

@@ -1,32 +1,70 @@
 #pragma once
-// What an operation came to: done, or not and why, in the user's words. The one way the
-// engine reports a failure; the window's message box, the command line's standard error
-// and the page are where it becomes what the user sees.
+// What an operation came to: done, or not and why. The one way the engine reports a
+// failure: a problem from one enumeration with the file it concerns and the details its
+// text names; OutcomeText gives the words. The window's message box, the command line's
+// standard error and the page all print those words, and nothing else composes them.
 
 #include <exception>
-#include <type_traits>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "platform/Problem.h"
 
 enum class OutcomeKind {
   Done,
   Refused,      // the input cannot be used as it is; nothing was changed
   NotEightBit,  // a picture other than 8-bit uncompressed: shown, but not exported
   Failed,       // the system failed an operation; nothing of it remains
-  Damaged,      // the system failed and a file may be left damaged; the reason says where
+  Damaged,      // the system failed and a file may be left damaged; the text says where
 };
 
 struct Outcome {
   OutcomeKind Kind = OutcomeKind::Done;
-  std::string Reason;  // empty when done
+  Problem Code = Problem::None;
+  std::string File;                      // the file the text names, as the user gave it
+  std::vector<std::string> Values;       // the other details the text names, in its order
+  std::shared_ptr<const Outcome> Cause;  // what it came from, when the text tells that too
 
   bool Ok() const { return Kind == OutcomeKind::Done; }
   explicit operator bool() const { return Ok(); }
 };
 
+// The user's words for outcome: its problem's text with its file, details and cause filled
+// in; empty when it is done.
+std::string OutcomeText(const Outcome& outcome);
+
 inline Outcome Done() { return {}; }
-inline Outcome Refused(std::string reason) { return {OutcomeKind::Refused, std::move(reason)}; }
-inline Outcome Failed(std::string reason) { return {OutcomeKind::Failed, std::move(reason)}; }
+inline Outcome Refused(Problem code, std::vector<std::string> values = {}) {
+  return {OutcomeKind::Refused, code, {}, std::move(values), nullptr};
+}
+inline Outcome Failed(Problem code, std::vector<std::string> values = {}) {
+  return {OutcomeKind::Failed, code, {}, std::move(values), nullptr};
+}
+// A failure in the system's own words (a call's error text, an exception's message).
+inline Outcome SystemFailed(std::string words) { return Failed(Problem::SystemWords, {std::move(words)}); }
+
+// outcome, naming file.
+inline Outcome About(Outcome outcome, std::string file) {
+  outcome.File = std::move(file);
+  return outcome;
+}
+// outcome, telling cause too.
+inline Outcome Because(Outcome outcome, Outcome cause) {
+  outcome.Cause = std::make_shared<const Outcome>(std::move(cause));
+  return outcome;
+}
+// An outcome of kind and code that tells cause.
+inline Outcome Because(OutcomeKind kind, Problem code, Outcome cause) {
+  return Because(Outcome{kind, code, {}, {}, nullptr}, std::move(cause));
+}
+// The same words under another kind: a refusal the caller takes as a failure, or so.
+inline Outcome As(OutcomeKind kind, Outcome outcome) {
+  outcome.Kind = kind;
+  return outcome;
+}
 
 // An exception in the user's words: the platform's own message, the text for memory that
 // ran out, or a plain note for anything else.

@@ -1,9 +1,7 @@
 #include "platform/SysUtils.h"
 
-#include <string_view>
+#include "platform/Outcome.h"
 
 std::string CannotOpenFileMessage(const std::string& fileName) {
-  constexpr std::string_view format = CannotOpenFileFormat;
-  constexpr std::size_t at = format.find("%s");
-  return std::string(format.substr(0, at)) + fileName + std::string(format.substr(at + 2));
+  return OutcomeText(About(Failed(Problem::CannotOpenFile), fileName));
 }

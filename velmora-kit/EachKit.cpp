@@ -23,7 +23,7 @@ bool EachKit(const QStringList& kits, const BatchWords& words, Console& console,
       break;
     }
     bool ok = false;
-    if (const Outcome raised = Guarded([&] { ok = work(kits[i]); }); !raised) Fail(console, FileBytes(kits[i]), raised.Reason);
+    if (const Outcome raised = Guarded([&] { ok = work(kits[i]); }); !raised) Fail(console, FileBytes(kits[i]), OutcomeText(raised));
     ++(ok ? done : refused);
   }
   if (kits.size() > 1) {

@@ -182,7 +182,7 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
           writes.push_back(levelZero);
           written.push_back(KitSlotName(slot));
           if (!levels) continue;
-          for (KitRange& level : SmallerLevels(levelZero, slot, found)) writes.push_back(std::move(level));
+          for (KitRange& level : SmallerLevels(levelZero, slot)) writes.push_back(std::move(level));
           for (const KitSlot& smaller : KitSlots(slot.Type))
             if (smaller.Level != 0) written.push_back(KitSlotName(smaller));
         }

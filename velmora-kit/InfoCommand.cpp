@@ -162,7 +162,7 @@ void PrintText(const std::string& file, const KitReport& report, const std::vect
   out << Printable(file) << "\n";
   out << "  export: "
       << (!usability.usable     ? "not usable: " + Printable(usability.problem)
-          : usability.needsForce ? "usable only with --force: " + MisplacedText(*usability.misplaced)
+          : usability.needsForce ? "usable only with --force: " + OutcomeText(MisplacedProblem(*usability.misplaced))
                                  : std::string("usable"))
       << "\n";
   out << "  size: " << StoredSize(report) << " bytes";
@@ -205,11 +205,11 @@ void PrintText(const std::string& file, const KitReport& report, const std::vect
 }
 
 // The export's own words where the name is the problem; otherwise that it cannot be read.
-std::string UnreadableProblem(const std::string& file, const std::string& reason) {
+Outcome UnreadableProblem(const std::string& file, const Outcome& reason) {
   std::error_code error;
   const Outcome usable = CheckKitFile(file);
   const bool aboutTheName = !usable && !std::filesystem::is_regular_file(file, error);
-  return aboutTheName ? usable.Reason : KitReadProblem(reason);
+  return aboutTheName ? usable : KitReadProblem(reason);
 }
 
 int RunInfo(const Command& command, const QCommandLineParser& parser, Console& console) {
@@ -225,19 +225,19 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
       // Still one object per kit, so that a script can pair them with its list.
       if (json)
         reports.append(ToJson(name, nullptr, {},
-                              {false, false, name == "-" ? KitReadProblem(opened.Reason) : UnreadableProblem(file, opened.Reason),
+                              {false, false, OutcomeText(name == "-" ? KitReadProblem(opened) : UnreadableProblem(file, opened)),
                                {}}));
       return false;
     }
     const Outcome usable = name == "-" ? CheckKitBytes(kit.Bytes) : CheckKitFile(file);
     // A file that is no FSH file holds no directory to list: what it would show is made up.
     if (const Outcome fsh = CheckFshSignature(kit.Bytes); !fsh) {
-      Fail(console, file, KitRefusalText(file, fsh.Reason));
-      if (json) reports.append(ToJson(name, nullptr, {}, {false, false, usable ? fsh.Reason : usable.Reason, {}}));
+      Fail(console, file, OutcomeText(KitRefusal(file, fsh)));
+      if (json) reports.append(ToJson(name, nullptr, {}, {false, false, usable ? OutcomeText(fsh) : OutcomeText(usable), {}}));
       return false;
     }
     const KitReport report =
-        InspectKit(kit.Bytes, usable ? std::string() : usable.Reason,
+        InspectKit(kit.Bytes, usable ? std::string() : OutcomeText(usable),
                    kit.Packed ? std::optional<KitCompression>({*kit.Packed, std::int64_t(kit.Stored.size())})
                               : std::nullopt);
     if (json)

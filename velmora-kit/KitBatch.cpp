@@ -16,7 +16,6 @@
 #include "kit/SmoothExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
-#include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/FileNames.h"
@@ -50,11 +49,11 @@ bool BeginsLikeABmp(const std::string& file) {
 
 // The window's refusal, then what to do about it on the command line.
 void Refusal(const Outcome& refused, const std::string& file, bool convert, Console& console) {
-  Fail(console, file, refused.Reason);
+  Fail(console, file, OutcomeText(refused));
   if (convert) return;
   if (refused.Kind == OutcomeKind::NotEightBit)
     Hint(console, "save " + file + NotEightBitAdvice);
-  else if (refused.Reason == InvalidBitmapText && !BeginsLikeABmp(file))
+  else if (OutcomeText(refused) == InvalidBitmapText && !BeginsLikeABmp(file))
     Hint(console, file + NotBmpAdvice);
 }
 
@@ -64,7 +63,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
              Console& console) {
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return false;
   }
   std::string why;
@@ -106,7 +105,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
 // reduction finds nothing to merge; it is dithered as it converts, since after that it holds
 // only its palette's colours (one matched to the kit's is dithered by the export's step).
 Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, Told& told, GBitmap& image,
-             TBitmap& preview, Console& console) {
+             Console& console) {
   // The header's check and the conversion read the file through the engine's stream, which
   // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
   QTemporaryFile converted;
@@ -117,7 +116,7 @@ Outcome Load(const std::string& file, bool convert, bool ownColours, bool dither
       return Refused({});
     path = converted.fileName().toStdString();
   }
-  const Outcome loaded = Guarded([&] { return LoadPicture(image, preview, path, PreviewUse::ForExport); });
+  const Outcome loaded = Guarded([&] { return LoadPicture(image, path); });
   if (!loaded)
     Refusal(loaded, file, convert, console);
   else
@@ -142,7 +141,7 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   if (!ScalesSmoothly(request, file)) return std::nullopt;
   std::vector<std::uint8_t> picture;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return Refused({});
   }
   std::string why;
@@ -175,9 +174,9 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
   const KitWriteOrder order = OrderFor(name, request.Write, console);
   // A picture that was refused says why as it is loaded; the load notes what it took.
   bool pictureSaid = false;
-  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image, TBitmap& preview) {
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image) {
     const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                request.Steps.Choices.Dither, told, image, preview, console);
+                                request.Steps.Choices.Dither, told, image, console);
     pictureSaid = pictureSaid || !loaded;
     return loaded;
   };
@@ -197,7 +196,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
   if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
-    if (!pictureSaid && !report.Result.Reason.empty()) Fail(console, report.Subject, report.Result.Reason);
+    if (!pictureSaid && !OutcomeText(report.Result).empty()) Fail(console, report.Subject, OutcomeText(report.Result));
     Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
     return false;
   }

@@ -27,7 +27,7 @@ Outcome ReadStandardInput(Console& console, std::vector<std::uint8_t>& bytes) {
     bytes.resize(limit);
     console.in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(limit));
     bytes.resize(std::size_t(console.in.gcount()));
-    if (console.in.bad()) return Failed("it cannot be read");
+    if (console.in.bad()) return Failed(Problem::InputUnreadable);
     return Done();
   }
   bytes.clear();
@@ -37,10 +37,10 @@ Outcome ReadStandardInput(Console& console, std::vector<std::uint8_t>& bytes) {
     if (::poll(waits, StopSignals::Descriptor() >= 0 ? 2 : 1, -1) < 0) {
       if (errno == EINTR && !StopSignals::Asked()) continue;
     }
-    if (StopSignals::Asked()) return Failed("the command was stopped before the kit had come");
+    if (StopSignals::Asked()) return Failed(Problem::StoppedBeforeKit);
     const ssize_t got = ::read(console.inDescriptor, piece, std::min(sizeof piece, limit - bytes.size()));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) return Failed(std::generic_category().message(errno));
+    if (got < 0) return SystemFailed(std::generic_category().message(errno));
     if (got == 0) break;
     bytes.insert(bytes.end(), piece, piece + got);
   }
@@ -64,7 +64,7 @@ Outcome OpenKitToLookAt(const QString& name, KitFile& kit, Console& console) {
       Note(console, file, "read " + std::to_string(kit.Bytes.size()) + " bytes");
       return read;
     }
-    Fail(console, file, "Cannot read " + file + ": " + read.Reason + ".");
+    Fail(console, file, OutcomeText(About(Because(read.Kind, Problem::FileNotRead, read), file)));
     return read;
   }
   const Outcome opened = OpenKit(file, KitAccess::Look, kit, TellingWait(file, console));
@@ -73,14 +73,14 @@ Outcome OpenKitToLookAt(const QString& name, KitFile& kit, Console& console) {
     Note(console, file, "read " + std::to_string(kit.Bytes.size()) + " bytes");
     return opened;
   }
-  Fail(console, file, "Cannot read " + file + ": " + opened.Reason + ".");
+  Fail(console, file, OutcomeText(About(Because(opened.Kind, Problem::FileNotRead, opened), file)));
   return opened;
 }
 
 bool ReadKitToLookAt(const QString& name, KitFile& kit, Console& console) {
   if (!OpenKitToLookAt(name, kit, console)) return false;
   if (const Outcome content = CheckKitBytes(kit.Bytes); !content) {
-    Fail(console, KitShown(name), KitRefusalText(KitShown(name), content.Reason));
+    Fail(console, KitShown(name), OutcomeText(KitRefusal(KitShown(name), content)));
     return false;
   }
   return true;

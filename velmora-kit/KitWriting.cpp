@@ -47,12 +47,13 @@ bool SayKitWrite(const std::string& kit, const KitWriteReport& report, const std
                  const KitWriteWords& words, Console& console) {
   if (!report.Notice.empty()) Tell(console, report.Notice);
   if (report.Misplaced) {
-    Fail(console, kit, std::string(words.NotDone) + ": " + MisplacedText(*report.Misplaced) +
-                           " (see velmora-kit info); give --force to " + words.Verb + " into it all the same.");
+    Outcome misplaced = Because(OutcomeKind::Refused, Problem::MisplacedForce, MisplacedProblem(*report.Misplaced));
+    misplaced.Values = {words.NotDone, words.Verb};
+    Fail(console, kit, OutcomeText(misplaced));
     return false;
   }
   if (!report.Result) {
-    Fail(console, kit, report.Result.Reason);
+    Fail(console, kit, OutcomeText(report.Result));
     return false;
   }
   const std::string backup = report.BackupName.empty() ? std::string() : " (backup: " + report.BackupName + ")";

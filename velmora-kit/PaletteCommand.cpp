@@ -91,12 +91,12 @@ bool RangeOf(const std::string& file, std::vector<RGBQUAD>& range, Console& cons
   if (paletteFile) {
     std::vector<std::uint8_t> bytes;
     if (const Outcome read = ReadWholeFile(file, bytes, MaxPaletteFileBytes); !read) {
-      Fail(console, file, "Cannot read " + file + ": " + read.Reason + ".");
+      Fail(console, file, "Cannot read " + file + ": " + OutcomeText(read) + ".");
       return false;
     }
     const std::string text(bytes.begin(), bytes.end());
     if (const Outcome palette = ReadPaletteText(text, colours); !palette) {
-      Fail(console, file, palette.Reason);
+      Fail(console, file, OutcomeText(palette));
       return false;
     }
   } else {
@@ -107,7 +107,7 @@ bool RangeOf(const std::string& file, std::vector<RGBQUAD>& range, Console& cons
     colours = picture.Colours;
   }
   if (const Outcome taken = KitRangeColours(colours, range); !taken) {
-    Fail(console, file, taken.Reason);
+    Fail(console, file, OutcomeText(taken));
     return false;
   }
   return true;

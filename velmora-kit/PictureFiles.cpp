@@ -84,7 +84,7 @@ bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& fil
 bool ReadPicture(const std::string& file, const PictureReading& reading, IndexedPicture& picture, Console& console) {
   std::vector<std::uint8_t> bytes;
   if (const Outcome read = ReadWholeFile(file, bytes, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + read.Reason + ".");
+    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
     return false;
   }
   if (PictureKindOf(bytes) == PictureKind::Bmp) {
@@ -97,7 +97,7 @@ bool ReadPicture(const std::string& file, const PictureReading& reading, Indexed
       return Whole(picture) || Damaged(file, console);
     }
     if (loaded.Kind != OutcomeKind::NotEightBit) {
-      Fail(console, file, loaded.Reason);
+      Fail(console, file, OutcomeText(loaded));
       return false;
     }
     return ReadOtherBmp(bytes, file, reading, picture, console);

@@ -103,7 +103,7 @@ int RunVelmoraKit(const QStringList& arguments, Console& console) {
   int status = ExitFailed;
   // Whatever a command raises is said in the engine's words, about the program.
   if (const Outcome raised = Guarded([&] { status = Dispatch(arguments, console); }); !raised) {
-    console.err << ProgramName << ": " << Printable(raised.Reason) << '\n';
+    console.err << ProgramName << ": " << Printable(OutcomeText(raised)) << '\n';
     status = ExitFailed;
   }
   console.out.flush();

@@ -72,19 +72,20 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "%s: waiting for %s to finish with it\n", name.c_str(),
                  holder.empty() ? "another program" : holder.c_str());
   }};
-  const PictureLoader load = [](const std::string& file, PaletteSource, GBitmap& picked, TBitmap& preview) {
-    return LoadPicture(picked, preview, file, PreviewUse::ForExport);
+  const PictureLoader load = [](const std::string& file, PaletteSource, GBitmap& picked) {
+    return LoadPicture(picked, file);
   };
   const ExportReport report =
       CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, request, load); });
   const ExportPlan& plan = report.Plan;
   if (!report.Notice.empty()) std::fprintf(stderr, "%s\n", report.Notice.c_str());
   if (plan.PictureRefused) {
-    if (!report.Result.Reason.empty()) Fail(report.Subject, report.Result.Reason);
+    if (!OutcomeText(report.Result).empty()) Fail(report.Subject, OutcomeText(report.Result));
     return Fail(name, "Not exported: " + report.Subject + " cannot be used.");
   }
-  if (report.Misplaced) return Fail(name, "Not exported: " + MisplacedText(*report.Misplaced) + ".");
-  if (!report.Result) return Fail(name, report.Result.Reason);
+  if (report.Misplaced) return Fail(name, OutcomeText(Because(OutcomeKind::Refused, Problem::MisplacedNotExported,
+                                                                   MisplacedProblem(*report.Misplaced))));
+  if (!report.Result) return Fail(name, OutcomeText(report.Result));
   std::printf("%s: wrote %s\n", name.c_str(), plan.Described.c_str());
   if (!plan.Recoloured.empty())
     std::fprintf(stderr, "%s: %s\n", name.c_str(), RecolouredText(image, plan.Recoloured).c_str());

@@ -35,7 +35,7 @@ std::vector<std::uint8_t> PixelsOf(const GBitmap& image) {
 void ReadBitmapFile(GBitmap& image, const std::string& fileName) {
   const Outcome read = LoadBitmapFile(image, fileName);
   if (read.Kind == OutcomeKind::NotEightBit || read.Kind == OutcomeKind::Refused)
-    ShowMessageBox(read.Reason, ErrorCaption, MB_OK | MB_ICONSTOP);
+    ShowMessageBox(OutcomeText(read), ErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 std::vector<std::uint8_t> Written(const GBitmap& image) {

@@ -149,7 +149,7 @@ TEST(CheckKitFile, AcceptsOnlyAnExistingFshFileOfTheFullLayout) {
     SCOPED_TRACE(c.name);
     const Outcome checked = CheckKitFile((dir / c.name).string());
     EXPECT_EQ(checked.Ok(), c.problem.empty());
-    EXPECT_EQ(checked.Reason, c.problem);
+    EXPECT_EQ(OutcomeText(checked), c.problem);
   }
   EXPECT_EQ(ReadBytes(good), bytes);
   EXPECT_FALSE(std::filesystem::exists(dir / "none.fsh"));

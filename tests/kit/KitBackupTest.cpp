@@ -74,7 +74,7 @@ TEST_F(KitBackupTest, NeverReplacesWhatIsNotABackup) {
     std::string name;
     const Outcome made = BackUpKit(kit.string(), bytes, c.style, name);
     EXPECT_EQ(made.Kind, OutcomeKind::Failed);
-    EXPECT_EQ(made.Reason, c.reason);
+    EXPECT_EQ(OutcomeText(made), c.reason);
     EXPECT_EQ(Contents(dir.Path()), before) << "nothing made, nothing removed";
   }
   // A regular file is the backup before, and is replaced whole.
@@ -102,7 +102,7 @@ TEST_F(KitBackupTest, ANumberedBackupNeedsAFolderThatCanBeListed) {
     const Outcome made = BackUpKit(kit.string(), bytes, KitBackupStyle::Numbered, name);
     chmod(dir.Path().c_str(), 0700);
     const bool refused = made.Kind == OutcomeKind::Failed &&
-                         made.Reason == "its folder cannot be listed (Permission denied), so the next number is not known";
+                         OutcomeText(made) == "its folder cannot be listed (Permission denied), so the next number is not known";
     _exit(refused ? 0 : 1);
   }
   int status = 0;

@@ -73,7 +73,7 @@ protected:
   Outcome Commit(FileFaults::Rule rule = {}, std::vector<FileOperationSeen>* seen = nullptr) {
     KitFile file;
     const Outcome opened = OpenKit(kit.string(), KitAccess::Export, file);
-    EXPECT_TRUE(opened) << opened.Reason;
+    EXPECT_TRUE(opened) << OutcomeText(opened);
     FileFaults faults(std::move(rule));
     Outcome result = CommitKitWrites(file, writes, expected);
     if (seen) *seen = faults.seen;
@@ -133,7 +133,7 @@ protected:
 TEST_F(KitCommit, WritesEverythingAfterItsJournalAndChecksItOnTheDisk) {
   std::vector<FileOperationSeen> seen;
   const Outcome result = Commit({}, &seen);
-  EXPECT_TRUE(result) << result.Reason;
+  EXPECT_TRUE(result) << OutcomeText(result);
   EXPECT_EQ(ReadBytes(kit), expected);
   EXPECT_TRUE(NewFiles().empty()) << "the journal is gone";
   // The journal and its folder are on the disk before the kit's first write; the kit is
@@ -187,7 +187,7 @@ TEST_F(KitCommit, EachOperationFailingLeavesTheKitAsItWas) {
         Commit([&](int n, const FileOperationSeen& op) { return n == k ? DistinctError(op.kind) : 0; });
     failed.insert(kind);
     if (stage == Stage::Finishing && kind == FileOperation::Sync) {
-      EXPECT_TRUE(result) << result.Reason;
+      EXPECT_TRUE(result) << OutcomeText(result);
       EXPECT_EQ(ReadBytes(kit), expected);
     } else {
       EXPECT_EQ(result.Kind, OutcomeKind::Failed);
@@ -196,7 +196,7 @@ TEST_F(KitCommit, EachOperationFailingLeavesTheKitAsItWas) {
         why = "its journal " + journal.string() + " cannot be made (" + why + ")";
       else if (kind == FileOperation::Remove)
         why = "its journal " + journal.string() + " cannot be removed (" + why + ")";
-      EXPECT_EQ(result.Reason, CouldNotWrite(why) + " " +
+      EXPECT_EQ(OutcomeText(result), CouldNotWrite(why) + " " +
                                    (stage <= Stage::Journaling ? NothingWritten : LeftAsItWas));
       EXPECT_EQ(ReadBytes(kit), original);
     }
@@ -221,11 +221,11 @@ TEST_F(KitCommit, TakingBackThatFailsKeepsTheJournalForTheNextOpening) {
       return n >= k && op.fileName == kit.string() ? DistinctError(op.kind) : 0;
     });
     EXPECT_EQ(result.Kind, OutcomeKind::Damaged);
-    EXPECT_TRUE(result.Reason.starts_with(CouldNotWrite(DistinctReason(kind)) + " Putting its original bytes back failed too ("))
-        << result.Reason;
-    EXPECT_TRUE(EndsWith(result.Reason, "its original bytes are kept in " + journal.string() +
+    EXPECT_TRUE(OutcomeText(result).starts_with(CouldNotWrite(DistinctReason(kind)) + " Putting its original bytes back failed too ("))
+        << OutcomeText(result);
+    EXPECT_TRUE(EndsWith(OutcomeText(result), "its original bytes are kept in " + journal.string() +
                                             ", and Velmora puts them back when it next opens the kit."))
-        << result.Reason;
+        << OutcomeText(result);
     EXPECT_EQ(NewFiles(), std::set<std::filesystem::path>{journal});
 
     KitFile again;
@@ -261,7 +261,7 @@ TEST_F(KitCommit, AFileChangedSinceTheExportReadItIsNotWrittenOver) {
     FileFaults faults;
     const Outcome result = CommitKitWrites(file, writes, expected);
     EXPECT_EQ(result.Kind, OutcomeKind::Failed);
-    EXPECT_EQ(result.Reason, CouldNotWrite(changedText) + " " + NothingWritten);
+    EXPECT_EQ(OutcomeText(result), CouldNotWrite(changedText) + " " + NothingWritten);
     for (const FileOperationSeen& op : faults.seen) EXPECT_NE(op.kind, FileOperation::Write);
     EXPECT_EQ(ReadBytes(kit), changed);
     EXPECT_TRUE(NewFiles().empty());
@@ -303,21 +303,21 @@ TEST_F(KitCommit, AnotherProgramsChangesDuringTheCommitStay) {
         // Changed after the export was final: the other program's change is all there is.
         EXPECT_EQ(stages[std::size_t(k - 1)], Stage::Finishing);
         EXPECT_EQ(now, changed);
-      } else if (EndsWith(result.Reason, NothingWritten)) {
+      } else if (EndsWith(OutcomeText(result), NothingWritten)) {
         EXPECT_LE(stages[std::size_t(k - 1)], Stage::Journaling);
         EXPECT_EQ(now, changed);
       } else {
         const std::string lead = "Could not write to " + kit.string() + ": read back, the file ";
-        EXPECT_TRUE(result.Reason.starts_with(lead)) << result.Reason;
+        EXPECT_TRUE(OutcomeText(result).starts_with(lead)) << OutcomeText(result);
         ExpectNothingOfTheExport();
         if (now == original)
-          EXPECT_TRUE(EndsWith(result.Reason, LeftAsItWas)) << result.Reason;
+          EXPECT_TRUE(EndsWith(OutcomeText(result), LeftAsItWas)) << OutcomeText(result);
         else
-          EXPECT_TRUE(EndsWith(result.Reason, " Velmora took back what it had written, but " +
+          EXPECT_TRUE(EndsWith(OutcomeText(result), " Velmora took back what it had written, but " +
                                                   std::to_string(ChangedBytes(original, now)) +
                                                   " bytes of the file differ from what the export found: another "
                                                   "program changed them meanwhile."))
-              << result.Reason;
+              << OutcomeText(result);
       }
       EXPECT_TRUE(NewFiles().empty());
       Reset();
@@ -349,7 +349,7 @@ TEST_F(KitCommit, AKillAtAnyOperationLosesNothing) {
 
     KitFile after;
     const Outcome opened = OpenKit(kit.string(), KitAccess::Export, after);
-    ASSERT_TRUE(opened) << opened.Reason;
+    ASSERT_TRUE(opened) << OutcomeText(opened);
     if (stages[std::size_t(k - 1)] == Stage::Finishing && kinds[std::size_t(k - 1)] == FileOperation::Sync) {
       EXPECT_EQ(after.Bytes, expected) << "killed after the journal was gone: written";
       EXPECT_EQ(after.Notice, "");
@@ -405,9 +405,9 @@ TEST(PackedKitCommit, AShorterStreamFailingOrKilledLeavesTheKitAsItWas) {
     if (result)
       EXPECT_EQ(now, written);
     else
-      EXPECT_EQ(now, stored) << result.Reason;
-    EXPECT_FALSE(!result && !EndsWith(result.Reason, LeftAsItWas) && !EndsWith(result.Reason, NothingWritten))
-        << result.Reason;
+      EXPECT_EQ(now, stored) << OutcomeText(result);
+    EXPECT_FALSE(!result && !EndsWith(OutcomeText(result), LeftAsItWas) && !EndsWith(OutcomeText(result), NothingWritten))
+        << OutcomeText(result);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -63,13 +63,13 @@ TEST_F(KitFileTest, OneWriterOrManyReaders) {
                                    {ShortWait, [&](const std::string& holder) { told.push_back(holder); }});
     const auto waited = std::chrono::steady_clock::now() - start;
     if (!c.waits) {
-      EXPECT_TRUE(opened) << opened.Reason;
+      EXPECT_TRUE(opened) << OutcomeText(opened);
       EXPECT_TRUE(told.empty());
       continue;
     }
     EXPECT_EQ(opened.Kind, OutcomeKind::Refused);
     const std::string holder = "this program, process " + std::to_string(getpid());
-    EXPECT_EQ(opened.Reason, "another program (" + holder + ") is using the file; try again when it has finished");
+    EXPECT_EQ(OutcomeText(opened), "another program (" + holder + ") is using the file; try again when it has finished");
     EXPECT_EQ(told, std::vector<std::string>{holder}) << "told once that it waits, and for whom";
     EXPECT_GE(waited, std::chrono::milliseconds(ShortWait));
     // Once the first lets go, the second gets in.
@@ -104,7 +104,7 @@ TEST_F(KitFileTest, ALockfLockOfAnotherProgramIsWaitedFor) {
     EXPECT_EQ(opened.Kind, OutcomeKind::Refused);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].ends_with(name)) << told[0];
-    EXPECT_EQ(opened.Reason, "another program (" + told[0] + ") is using the file; try again when it has finished");
+    EXPECT_EQ(OutcomeText(opened), "another program (" + told[0] + ") is using the file; try again when it has finished");
   }
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
@@ -140,7 +140,7 @@ TEST_F(KitFileTest, RefusesWhatCannotBeAKitWithoutBlocking) {
     KitFile file;
     const Outcome opened = OpenKit((dir / c.name).string(), c.access, file);
     EXPECT_EQ(opened.Kind, c.kind);
-    EXPECT_EQ(opened.Reason, c.reason);
+    EXPECT_EQ(OutcomeText(opened), c.reason);
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(KitFileTest, AStoppedExportIsPutBackFirst) {
     WriteBytes(journalFile, c.journalBytes);
     KitFile file;
     const Outcome opened = OpenKit(kit.string(), c.access, file);
-    ASSERT_TRUE(opened) << opened.Reason;
+    ASSERT_TRUE(opened) << OutcomeText(opened);
     const std::int64_t changed = ChangedBytes(c.kitBefore, original);
     EXPECT_EQ(file.Notice, kit.string() + (changed == 0 ? ": an export into it was stopped before it had begun to "
                                                           "write; the kit is as it was."
@@ -282,7 +282,7 @@ TEST_F(KitFileTest, AWriterThatGetsInAfterThePuttingBackIsWaitedFor) {
                                      told.push_back(holder);
                                      writer.reset();
                                    }});
-    ASSERT_TRUE(opened) << opened.Reason;
+    ASSERT_TRUE(opened) << OutcomeText(opened);
     EXPECT_EQ(told, std::vector<std::string>{"this program, process " + std::to_string(getpid())});
     EXPECT_EQ(file.Bytes, original);
     EXPECT_EQ(ReadBytes(kit), original);
@@ -344,8 +344,8 @@ TEST_F(KitFileTest, ACompressedKitThatIsDamagedOrTooShortIsRefused) {
     KitFile file;
     const Outcome opened = OpenKit(kit.string(), KitAccess::Export, file);
     EXPECT_EQ(opened.Kind, OutcomeKind::Refused);
-    EXPECT_EQ(opened.Reason, c.reason);
-    EXPECT_EQ(CheckKitFile(kit.string()).Reason, c.reason);
+    EXPECT_EQ(OutcomeText(opened), c.reason);
+    EXPECT_EQ(OutcomeText(CheckKitFile(kit.string())), c.reason);
   }
 }
 

@@ -186,7 +186,7 @@ TEST_F(KitJournalTest, AJournalThatIsNotTheKitsOwnIsLeftAloneAndNamed) {
 
     KitFile looked;
     const Outcome opened = OpenKit(kit.string(), KitAccess::Look, looked);
-    ASSERT_TRUE(opened) << opened.Reason;
+    ASSERT_TRUE(opened) << OutcomeText(opened);
     EXPECT_EQ(looked.Stored, kitFound);
     EXPECT_TRUE(looked.Notice.starts_with(kit.string() + ": ")) << looked.Notice;
     EXPECT_NE(looked.Notice.find(c.found + ")"), std::string::npos) << looked.Notice;
@@ -194,7 +194,7 @@ TEST_F(KitJournalTest, AJournalThatIsNotTheKitsOwnIsLeftAloneAndNamed) {
     KitFile exported;
     const Outcome refused = OpenKit(kit.string(), KitAccess::Export, exported);
     EXPECT_EQ(refused.Kind, OutcomeKind::Refused);
-    EXPECT_NE(refused.Reason.find(c.found + ")"), std::string::npos) << refused.Reason;
+    EXPECT_NE(OutcomeText(refused).find(c.found + ")"), std::string::npos) << OutcomeText(refused);
 
     EXPECT_EQ(ReadBytes(kit), kitFound) << "the kit is left as it is";
     EXPECT_EQ(fs::symlink_status(journal).type(), journalFound) << "the journal is left where it is";
@@ -338,7 +338,7 @@ protected:
   void ExpectPutBack(const std::string& when, const Bytes* wanted = nullptr) {
     KitFile looked;
     const Outcome opened = OpenKit(kit.string(), KitAccess::Look, looked);
-    ASSERT_TRUE(opened) << when << ": " << opened.Reason;
+    ASSERT_TRUE(opened) << when << ": " << OutcomeText(opened);
     EXPECT_EQ(looked.Stored, wanted ? *wanted : packed.stored) << when << ": " << looked.Notice;
     EXPECT_FALSE(fs::exists(journal)) << when;
     for (const auto& entry : fs::directory_iterator(dir.Path())) EXPECT_EQ(entry.path(), kit) << when;
@@ -457,20 +457,20 @@ TEST_P(PackedKitJournal, AFullDiskAndAFailingSync) {
         EXPECT_EQ(again.Stored, packed.stored);
       } else {
         EXPECT_EQ(opened.Kind, OutcomeKind::Failed);
-        EXPECT_NE(opened.Reason.find("putting it back failed (No space left on device)"), std::string::npos)
-            << opened.Reason;
+        EXPECT_NE(OutcomeText(opened).find("putting it back failed (No space left on device)"), std::string::npos)
+            << OutcomeText(opened);
         EXPECT_TRUE(fs::exists(journal)) << "kept while the disk is full";
       }
     }
     SetFileSpaceHandler({});
   }
   EXPECT_FALSE(result);
-  EXPECT_EQ(result.Reason.find("another program"), std::string::npos) << result.Reason;
+  EXPECT_EQ(OutcomeText(result).find("another program"), std::string::npos) << OutcomeText(result);
   if (result.Kind == OutcomeKind::Damaged) {
-    EXPECT_NE(result.Reason.find("its original bytes are kept in " + journal.string()), std::string::npos)
-        << result.Reason;
+    EXPECT_NE(OutcomeText(result).find("its original bytes are kept in " + journal.string()), std::string::npos)
+        << OutcomeText(result);
   } else {
-    EXPECT_TRUE(result.Reason.ends_with("The kit file was left as it was.")) << result.Reason;
+    EXPECT_TRUE(OutcomeText(result).ends_with("The kit file was left as it was.")) << OutcomeText(result);
   }
   ExpectPutBack("after the full disk");
 }

@@ -38,7 +38,7 @@ TEST(WriteIntoKit, SyncsTheBackupAndItsFolderBeforeTheKitChanges) {
       report = WriteIntoKit(kit, {false, false, {}, style}, OneByte);
       ops = faults.seen;
     }
-    ASSERT_TRUE(report.Result) << report.Result.Reason;
+    ASSERT_TRUE(report.Result) << OutcomeText(report.Result);
     EXPECT_EQ(ReadBytes(report.BackupName), before);
     const auto at = [&](auto&& is) { return std::find_if(ops.begin(), ops.end(), is) - ops.begin(); };
     const auto backupSynced = at([&](const FileOperationSeen& op) {
@@ -68,10 +68,10 @@ TEST(WriteIntoKit, WritesAndKeepsNothingWhenTheWritesCannotBeWorkedOut) {
       WriteIntoKit(kit, {false, false, {}, KitBackupStyle::Simple},
                    [](const KitFile&, Bytes& result, std::vector<KitRange>&) {
                      result[0] = 'X';  // worked on, then given up
-                     return Refused("the picture cannot be used");
+                     return Refused(Problem::InvalidBitmap);
                    });
   EXPECT_FALSE(report.Result);
-  EXPECT_EQ(report.Result.Reason, "the picture cannot be used");
+  EXPECT_EQ(OutcomeText(report.Result), "Bitmap image is not valid");
   EXPECT_EQ(ReadBytes(kit), before);
   EXPECT_EQ(FilesIn(dir.Path()), files);
 }

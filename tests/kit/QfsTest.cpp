@@ -23,13 +23,13 @@ namespace {
 bool QfsUnpack(std::span<const std::uint8_t> stored, std::int64_t maxUnpacked, Bytes& unpacked, QfsForm& form,
                std::string& reason) {
   const Outcome outcome = ::QfsUnpack(stored, maxUnpacked, unpacked, form);
-  reason = outcome.Reason;
+  reason = OutcomeText(outcome);
   return outcome.Ok();
 }
 
 bool QfsPack(std::span<const std::uint8_t> unpacked, const QfsForm& form, Bytes& packed, std::string& reason) {
   const Outcome outcome = ::QfsPack(unpacked, form, packed);
-  reason = outcome.Reason;
+  reason = OutcomeText(outcome);
   return outcome.Ok();
 }
 

@@ -90,10 +90,10 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
     ExportRequest request;
     request.Pictures[std::size_t(slot.Type)] = file.string();
     const ExportPlan plan =
-        PlanExport(SampleKit(), request, [](const std::string& name, PaletteSource, GBitmap& image, TBitmap& preview) {
-          return LoadPicture(image, preview, name);
+        PlanExport(SampleKit(), request, [](const std::string& name, PaletteSource, GBitmap& image) {
+          return LoadPicture(image, name);
         });
-    ASSERT_TRUE(plan.Result) << plan.Result.Reason;
+    ASSERT_TRUE(plan.Result) << OutcomeText(plan.Result);
     const Bytes& exported = plan.Kit;
 
     GBitmap image;
@@ -101,7 +101,7 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
     Bytes imported = SampleKit();
     const KitRange levelZero = ImportRange(PictureOfBitmap(image), slot, SampleKit());
     ApplyKitRange(imported, levelZero);
-    for (const KitRange& level : SmallerLevels(levelZero, slot, SampleKit())) ApplyKitRange(imported, level);
+    for (const KitRange& level : SmallerLevels(levelZero, slot)) ApplyKitRange(imported, level);
     EXPECT_EQ(imported, exported);
   }
 }
@@ -175,12 +175,12 @@ TEST(PaletteFile, RefusesWhatIsNoPaletteOrHasAnotherCount) {
     std::vector<RGBQUAD> colours;
     const Outcome read = ReadPaletteText(c.text, colours);
     EXPECT_FALSE(read) << c.what;
-    EXPECT_EQ(read.Reason, c.reason) << c.what;
+    EXPECT_EQ(OutcomeText(read), c.reason) << c.what;
   }
   for (const std::size_t count : {std::size_t(0), std::size_t(63), std::size_t(65), std::size_t(255)}) {
     std::vector<RGBQUAD> range;
     const Outcome taken = KitRangeColours(std::vector<RGBQUAD>(count), range);
-    EXPECT_EQ(taken.Reason, "it holds " + std::to_string(count) +
+    EXPECT_EQ(OutcomeText(taken), "it holds " + std::to_string(count) +
                                 " colours; a kit palette takes 256 (entries 192 to 255 are used) or the kit range's 64");
   }
   std::vector<RGBQUAD> range;

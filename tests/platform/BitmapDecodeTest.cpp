@@ -340,6 +340,13 @@ namespace {
 // Every picture the export accepts (the suite's, and seeded ones of every row fill, each
 // kind of header and colour table), decoded by the bitmap alone and as the load decodes it
 // from the bytes it read, is what Qt's reader makes of it.
+// A load as the window makes it: the working image, and the picture shown in the preview.
+Outcome WindowLoad(GBitmap& image, TBitmap& preview, const std::string& file) {
+  return LoadPicture(image, file, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> rows) {
+    ShowLoadedPicture(preview, file, head, rows);
+  });
+}
+
 TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
   testsupport::TempDir dir;
   std::vector<std::filesystem::path> files;
@@ -380,7 +387,7 @@ TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
     TBitmap shown;
     bool loads = false;
     try {
-      loads = bool(LoadPicture(image, shown, file.string()));
+      loads = bool(WindowLoad(image, shown, file.string()));
     } catch (const Exception&) {
     }
     if (!loads) continue;
@@ -392,7 +399,7 @@ TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
     ExpectSameAsQt(decoded, *qt);
     GBitmap work;
     TBitmap preview;
-    ASSERT_TRUE(LoadPicture(work, preview, file.string()));
+    ASSERT_TRUE(WindowLoad(work, preview, file.string()));
     ExpectSameAsQt(preview, *qt);
   }
   EXPECT_GE(taken, 17) << "the suite's ten accepted pictures and the seeded ones";
@@ -400,46 +407,3 @@ TEST(EngineDecoder, DecodesEveryPictureTheExportTakesAsQtDoes) {
 
 }  // namespace
 
-namespace {
-
-// A bitmap that reads its rows where they lie shows what a decoded copy shows, is drawn from
-// alike, and takes a copy of its own before anything changes it: the memory it reads from
-// is never written.
-TEST(InPlace, ReadsLikeACopyAndNeverWritesWhatItReads) {
-  for (const std::int32_t height : {7, -7}) {
-    SCOPED_TRACE(height < 0 ? "top row first" : "bottom row first");
-    testsupport::BmpParts parts = testsupport::Bmp8(13, height);
-    for (std::size_t i = 0; i < parts.pixels.size(); ++i) parts.pixels[i] = std::uint8_t(i * 31);
-    const std::vector<std::uint8_t> bytes = testsupport::BmpBytes(parts);
-    const std::size_t at = PixelsAt(bytes);
-    const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
-    std::vector<std::uint8_t> rows(bytes.begin() + std::ptrdiff_t(at), bytes.end());
-    const std::vector<std::uint8_t> rowsBefore = rows;
-
-    TBitmap copy, inPlace;
-    LoadBitmapPicture(copy, {head.data(), head.size()}, {rows.data(), rows.size()});
-    ViewBitmapPicture(inPlace, {head.data(), head.size()}, {rows.data(), rows.size()});
-    ASSERT_EQ(inPlace.Width(), copy.Width());
-    ASSERT_EQ(inPlace.Height(), copy.Height());
-    EXPECT_EQ(inPlace.Palette(), copy.Palette());
-    for (int y = 0; y < copy.Height(); ++y)
-      EXPECT_TRUE(std::equal(copy.ScanLine(y), copy.ScanLine(y) + copy.Width(), std::as_const(inPlace).ScanLine(y)));
-
-    TBitmap fromCopy, fromInPlace;
-    for (TBitmap* level : {&fromCopy, &fromInPlace}) {
-      level->SetWidth(5);
-      level->SetHeight(3);
-      level->SetPixelFormat(pf8bit);
-      level->SetPalette(copy.Palette());
-    }
-    fromCopy.Canvas()->StretchDraw(Rect(0, 0, 5, 3), copy);
-    fromInPlace.Canvas()->StretchDraw(Rect(0, 0, 5, 3), inPlace);
-    for (int y = 0; y < 3; ++y) EXPECT_TRUE(std::equal(fromCopy.ScanLine(y), fromCopy.ScanLine(y) + 5, fromInPlace.ScanLine(y)));
-
-    inPlace.ScanLine(0)[0] ^= 0xFF;  // a change takes a copy first
-    inPlace.SetPixelFormat(pf24bit);
-    EXPECT_EQ(rows, rowsBefore);
-  }
-}
-
-}  // namespace

@@ -227,7 +227,7 @@ TEST(ReadWholeFile, ReadsEverythingOrSaysWhyNot) {
     Bytes read = {1, 2, 3};
     const Outcome outcome = ReadWholeFile(c.file, read, c.maxBytes);
     EXPECT_EQ(outcome.Ok(), c.reason.empty());
-    EXPECT_EQ(outcome.Reason, c.reason);
+    EXPECT_EQ(OutcomeText(outcome), c.reason);
     if (c.reason.empty()) {
       EXPECT_EQ(read, c.read);
     }

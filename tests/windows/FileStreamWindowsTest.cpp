@@ -228,7 +228,7 @@ TEST(WindowsFileFunctions, RemoveAndSyncTheFolder) {
   EXPECT_TRUE(SyncFolderOf(dir / "kit.fsh"));
   const Outcome missing = SyncFolderOf(dir / "none/kit.fsh");
   EXPECT_EQ(missing.Kind, OutcomeKind::Failed);
-  EXPECT_FALSE(missing.Reason.empty());
+  EXPECT_FALSE(OutcomeText(missing).empty());
 }
 
 // The seam's error numbers keep the words the C library gives them, as on POSIX, and a

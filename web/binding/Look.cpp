@@ -6,6 +6,7 @@
 #include "StoredKit.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitExport.h"
+#include "kit/KitFile.h"
 #include "kit/KitReport.h"
 #include "kit/SlotPicture.h"
 
@@ -25,7 +26,7 @@ val KitReportOf(const std::string& kitName, const val& kitBytes) {
   const std::vector<std::uint8_t>& kit = stored.Bytes;
   std::optional<KitCompression> compressed;
   if (stored.Packed) compressed = KitCompression{*stored.Packed, std::int64_t(kitBytes["length"].as<double>())};
-  const KitReport inspected = InspectKit(kit, CheckKitBytes(kit).Reason, compressed);
+  const KitReport inspected = InspectKit(kit, OutcomeText(CheckKitBytes(kit)), compressed);
   const FshDirectory& directory = inspected.Directory;
   const std::optional<KitSlot>& misplaced = inspected.Misplaced;
   val report = val::object();
@@ -71,12 +72,12 @@ val KitReportOf(const std::string& kitName, const val& kitBytes) {
 std::string LookProblem(const std::string& kitName, const val& kitBytes) {
   const StoredKit stored = KitOfStored(kitBytes);
   const Outcome checked = stored.Read ? CheckKitBytes(stored.Bytes) : stored.Read;
-  return checked ? std::string() : KitRefusalText(kitName, checked.Reason);
+  return checked ? std::string() : OutcomeText(KitRefusal(kitName, checked));
 }
 
 std::string KitTooLongRefusal(const std::string& kitName, double size) {
   if (size <= double(KitFileMaxSize)) return {};
-  return KitRefusalText(kitName, CheckKitContent(std::int64_t(size), KitSignature).Reason);
+  return OutcomeText(KitRefusal(kitName, CheckKitContent(std::int64_t(size), KitSignature)));
 }
 
 val KitSlotPictures(const val& kitBytes) {

@@ -15,26 +15,25 @@ val Gathered(const std::function<val()>& work) {
     result = work();
     if (!result["messages"].isUndefined()) messages = result["messages"];
   } catch (...) {
-    messages.call<void>("push", Message(OutcomeOf(std::current_exception()).Reason, ApplicationTitle));
+    messages.call<void>("push", Message(OutcomeText(OutcomeOf(std::current_exception())), ApplicationTitle));
   }
   result.set("messages", messages);
   return result;
 }
 
 val MessageOf(const Outcome& outcome) {
-  return Message(outcome.Reason, outcome.Kind == OutcomeKind::Failed ? ApplicationTitle : ErrorCaption);
+  return Message(OutcomeText(outcome), outcome.Kind == OutcomeKind::Failed ? ApplicationTitle : ErrorCaption);
 }
 
 val LoadMessages(const Outcome& loaded) {
   val messages = val::array();
   if (loaded.Kind == OutcomeKind::NotEightBit || loaded.Kind == OutcomeKind::Refused)
-    messages.call<void>("push", Message(loaded.Reason, ErrorCaption));
+    messages.call<void>("push", Message(OutcomeText(loaded), ErrorCaption));
   return messages;
 }
 
 std::string MisplacedRefusal(const KitSlot& slot) {
-  return "Not exported: " + MisplacedText(slot) +
-         " (see Inside the kit); tick \"Even into a kit whose directory disagrees\" to export into it all the same.";
+  return OutcomeText(Because(OutcomeKind::Refused, Problem::MisplacedTick, MisplacedProblem(slot)));
 }
 
 void SetNotes(val& result, const std::string& kitName, const ExportPlan& plan) {

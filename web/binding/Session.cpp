@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "PictureFiles.h"
 #include "Preview.h"
 #include "StoredKit.h"
+#include "image/BitmapLoad.h"
 #include "image/GBitmap.h"
 #include "kit/KitCommit.h"
 #include "kit/ExportPlan.h"
@@ -66,6 +68,21 @@ void Forget(Session& session) {
   session.Preview.SetHeight(0);
 }
 
+// The window's load: the picture shown in the preview, or nothing when it cannot be.
+Outcome LoadShown(Session& session, const std::string& file) {
+  Outcome loaded;
+  try {
+    loaded = LoadPicture(session.Image, file, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t> rows) {
+      ShowLoadedPicture(session.Preview, file, head, rows);
+    });
+  } catch (...) {
+    Forget(session);
+    throw;
+  }
+  if (loaded.Kind == OutcomeKind::Refused) Forget(session);
+  return loaded;
+}
+
 bool BeginsWithBmpSignature(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::uint8_t head[sizeof BmpSignature] = {};
@@ -83,7 +100,7 @@ val LoadPictureFile(const std::string& name) {
   val result = Gathered([&] {
     const PictureFile file(name);
     bmpSignature = BeginsWithBmpSignature(file.Name());
-    loaded = LoadPicture(session.Image, session.Preview, file.Name());
+    loaded = LoadShown(session, file.Name());
     val shown = val::object();
     shown.set("messages", LoadMessages(*loaded));
     return shown;
@@ -107,7 +124,7 @@ val LoadConverted(Session& session, const ConvertedPicture& picture) {
   std::optional<Outcome> loaded;
   val result = Gathered([&] {
     const PictureFile file(picture.Name, bmp);
-    loaded = LoadPicture(session.Image, session.Preview, file.Name());
+    loaded = LoadShown(session, file.Name());
     val shown = val::object();
     shown.set("messages", LoadMessages(*loaded));
     return shown;
@@ -188,7 +205,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     StoredKit stored = KitOfStored(kitBytes);
     std::vector<std::uint8_t>& kit = stored.Bytes;
     if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
-      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+      result.set("refused", Message(OutcomeText(KitRefusal(kitName, checked)), ErrorCaption));
       return result;
     }
     if (const auto misplaced = FirstMisplacedSlot(ReadFshDirectory(kit)); misplaced && !force) {
@@ -199,7 +216,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     if (paletteSource == int(PaletteSource::ExistingFshPalette)) fixed.Source = PaletteSource::ExistingFshPalette;
     if (imageType >= int(KitImageType::Front) && imageType <= int(KitImageType::Sleeve))
       fixed.Image = KitImageType(imageType);
-    KitExportJob job{session.Image, session.Preview, fixed, {}, {}, {}};
+    KitExportJob job{session.Image, fixed, {}, [&] { ShowPicture(session.Preview, session.Image); }, {}};
     const ExportPlan plan =
         smooth ? PlanExport(kit,
                             session.Converted ? ArtOfDecoded(DecodedPicture(session.Converted->Picture))
@@ -213,7 +230,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     result.set("status", ExportedStatus(Done(), plan, changed, kitName));
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
-      result.set("refused", Message(packed.Reason, ErrorCaption));
+      result.set("refused", Message(OutcomeText(packed), ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));

@@ -47,26 +47,25 @@ public:
       std::string refusal;
       auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
                                     refusal);
-      if (!picture) return Refused(refusal);
+      if (!picture) return Refused(Problem::Said, {refusal});
       art = ArtOfDecoded(std::move(*picture));
       return Done();
     }
     if (engine) {
       auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
-      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      if (!decoding || !decoding->Picture) return decoding ? Refused(Problem::Said, {decoding->Refusal}) : Refused(Problem::InvalidBitmap);
       art = ArtOfDecoded(std::move(*decoding->Picture));
       return Done();
     }
     // An 8-bit BMP, loaded as the window loads it, by its colours.
     const PictureFile file(name, FromJs(given["bytes"]));
     GBitmap image;
-    TBitmap preview;
-    const Outcome loaded = LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    const Outcome loaded = LoadPicture(image, file.Name());
     if (loaded) art = ArtOfBitmap(image);
     return loaded;
   }
 
-  Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image, TBitmap& preview) {
+  Outcome Load(PaletteSource source, const ColourChoices& choices, GBitmap& image) {
     const val given = pictures_[order_[next_++]];
     const std::string name = given["name"].as<std::string>();
     std::vector<std::uint8_t> bytes;
@@ -75,19 +74,18 @@ public:
       std::string refusal;
       const auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(),
                                           given["height"].as<int>(), refusal);
-      if (!picture) return Refused(refusal);
+      if (!picture) return Refused(Problem::Said, {refusal});
       bytes = ConvertedBmp(*picture, ConvertedFormFor(source, choices));
     } else if (has("convert") && given["convert"].as<bool>()) {
       // A picture of a kind the engine reads, decoded here as velmora-kit decodes it.
       const auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
-      if (!decoding || !decoding->Picture) return Refused(decoding ? decoding->Refusal : std::string(InvalidBitmapText));
+      if (!decoding || !decoding->Picture) return decoding ? Refused(Problem::Said, {decoding->Refusal}) : Refused(Problem::InvalidBitmap);
       bytes = ConvertedBmp(*decoding->Picture, ConvertedFormFor(source, choices));
     } else {
       bytes = FromJs(given["bytes"]);
     }
     const PictureFile file(name, bytes);
-    // Nobody sees these previews: they only carry the pictures into the levels.
-    return LoadPicture(image, preview, file.Name(), PreviewUse::ForExport);
+    return LoadPicture(image, file.Name());
   }
 
 private:
@@ -108,7 +106,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     StoredKit stored = KitOfStored(kitBytes);
     std::vector<std::uint8_t>& kit = stored.Bytes;
     if (const Outcome checked = stored.Read ? CheckKitBytes(kit) : stored.Read; !checked) {
-      result.set("refused", Message(KitRefusalText(kitName, checked.Reason), ErrorCaption));
+      result.set("refused", Message(OutcomeText(KitRefusal(kitName, checked)), ErrorCaption));
       return result;
     }
     // A whole kit is refused for its directory, as velmora-kit refuses it, unless told.
@@ -129,17 +127,17 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     StepPictures given(pictures, request);
     request.LoadArt = [&](const std::string&, TrueColourArt& art) { return given.Art(choices, art); };
     const ExportPlan plan =
-        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image, TBitmap& preview) {
-          return given.Load(source, request.Choices, image, preview);
+        PlanExport(kit, request, [&](const std::string&, PaletteSource source, GBitmap& image) {
+          return given.Load(source, request.Choices, image);
         });
     if (!plan.Result) {
-      if (!plan.Result.Reason.empty()) result.set("about", MessageOf(plan.Result));
+      if (!OutcomeText(plan.Result).empty()) result.set("about", MessageOf(plan.Result));
       result.set("refused", Message(NotExported(plan.Subject), ErrorCaption));
       return result;
     }
     std::vector<std::uint8_t> bytes;
     if (const Outcome packed = StoredKitBytes(kitName, plan.Kit, stored.Packed, bytes); !packed) {
-      result.set("refused", Message(packed.Reason, ErrorCaption));
+      result.set("refused", Message(OutcomeText(packed), ErrorCaption));
       return result;
     }
     result.set("kit", ToJs(bytes));

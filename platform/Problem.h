@@ -1,0 +1,104 @@
+#pragma once
+// Everything that can go wrong, as one enumeration: what an Outcome carries and
+// OutcomeText puts into words. Each has one text (OutcomeText.cpp).
+
+#include <cstdint>
+
+enum class Problem : std::uint8_t {
+  None,
+  Said,         // composed by the caller, the words whole in the first value
+  SystemWords,  // the system's own words: a call's error text, an exception's message
+  OutOfMemory,
+  Unexpected,
+  UnexpectedBecause,
+  FileTooLong,
+  CannotOpenFile,
+  FileNotRead,  // names the file, tells the cause
+  InputUnreadable,
+  StoppedBeforeKit,
+
+  // Pictures.
+  PictureNotLoaded,  // names the file, tells the cause
+  PictureDamaged,
+  NotEightBit,
+  InvalidBitmap,
+  KitEndsInPalette,
+
+  // A kit file as a whole: opening, locking, its size and signature.
+  KitRefused,       // the front of every refusal of a kit: names the file, tells the cause
+  KitMissing,
+  KitNotAFile,
+  KitNotReadWrite,
+  KitInUse,
+  KitInUseBy,
+  KitLongerThanAnyKit,
+  KitShorterThanKitFile,
+  KitLongerThanKitFile,
+  KitNotFsh,
+  KitUnreadable,
+  KitMisplaced,
+  // How each front end offers to write into such a kit all the same.
+  MisplacedAsk,
+  MisplacedForce,
+  MisplacedTick,
+  MisplacedNotExported,
+
+  // Writing a kit: what stopped it and what the file holds then.
+  KitNotWritten,
+  KitLeftAsItWas,
+  KitTakenBackChanged,
+  KitDamaged,
+  KitDamagedCopyKept,
+  ChangedMeanwhile,
+  MovedMeanwhile,
+  ReadBackLength,
+  ReadBackDiffers,
+  KitNotRepacked,
+  BackupNotMade,
+  BackupFolderNotListed,
+  BackupNumbersUsed,
+  BackupNotReplaced,
+  InTheWay,
+
+  // The journal a stopped write left, and putting the kit back with it.
+  JournalNotMade,
+  JournalNotRemoved,
+  JournalTrouble,
+  JournalNotOurs,
+  KitChangedSinceStop,
+  PutBackFailed,
+  PutBackNeedsWriting,
+  JournalSymlink,
+  JournalNotRegular,
+  JournalUnreadable,
+  JournalOwner,
+  JournalTooLong,
+  JournalNotWhole,
+  JournalOfAnother,
+  KitLengthNotLeft,
+  KitLengthNotBetween,
+  ByteNeither,
+  OtherBytesDiffer,
+  JournalNotAKit,
+  KitLongNow,
+
+  // QFS compression.
+  QfsNotQfs,
+  QfsDamaged,
+  QfsHeaderCut,
+  QfsCommandCut,
+  QfsBeforeStart,
+  QfsFewerThanDeclared,
+  QfsMoreThanDeclared,
+  QfsOverLimit,
+  QfsUnknownForm,
+  QfsTooLarge,
+
+  // Palette files.
+  PaletteNotAColour,
+  PaletteTooManyColours,
+  PaletteNoCount,
+  PaletteNeitherKind,
+  PaletteWrongCount,
+  PaletteTakes,
+};
