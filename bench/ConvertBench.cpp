@@ -1,5 +1,6 @@
 // --convert's conversion of a true-colour picture of 4096 x 4096 with millions of colours:
-// at 63 colours (an own palette), dithered, and at 256.
+// at 63 colours (an own palette), dithered, and at 256; and the nearest-colour search alone,
+// every pixel of it looked up in its palette of 63 on one thread.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 
 #include "bench/BenchSummary.h"
 #include "image/ConvertToEightBit.h"
+#include "image/Quantise.h"
 
 namespace {
 
@@ -50,6 +52,19 @@ BENCHMARK(ConvertOwnPalette)->Iterations(2)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(ConvertOwnPaletteDithered)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ConvertFullPalette)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void NearestColourOfEveryPixel(benchmark::State& state) {
+  const std::vector<std::uint8_t>& rgb = Picture();
+  const std::size_t pixels = rgb.size() / 3;
+  const NearestColour nearest(QuantisePixels(rgb.data(), pixels, OwnPaletteColours));
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < pixels; ++i) sum += unsigned(nearest.Index(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels));
+}
+BENCHMARK(NearestColourOfEveryPixel)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 std::string SecondsLine(const std::string& label, const std::string& run) {
   const auto seconds = bench::RunSeconds(run);
   if (!seconds) return label + ": n/a";
@@ -63,6 +78,10 @@ const bool ownLine = bench::AddSummaryLine([] {
 });
 const bool ditheredLine = bench::AddSummaryLine([] {
   return SecondsLine("conversion at 4096x4096, 63 colours, dithered", "ConvertOwnPaletteDithered/iterations:2/real_time");
+});
+const bool nearestLine = bench::AddSummaryLine([] {
+  return SecondsLine("nearest of 63 colours for each of 4096x4096 pixels, one thread",
+                     "NearestColourOfEveryPixel/iterations:3/real_time");
 });
 const bool fullLine = bench::AddSummaryLine([] {
   return SecondsLine("conversion at 4096x4096, 256 colours", "ConvertFullPalette/iterations:2/real_time");

@@ -12,3 +12,5 @@
 // pixel keeps its colour, whatever its alpha. colours gets the number of colours the
 // pixels use. Expects a picture of at most MaxConvertedPixels pixels.
 std::vector<std::uint8_t> ConvertedBmpFile(const DecodedPicture& picture, int maxColours, bool dither, int& colours);
+// The same, letting go of the picture's pixels (left empty) as soon as they are converted.
+std::vector<std::uint8_t> ConvertedBmpFile(DecodedPicture&& picture, int maxColours, bool dither, int& colours);

@@ -19,12 +19,12 @@ inline constexpr std::int64_t MaxConvertedPixels = std::int64_t(64) * 1024 * 102
 // 63 finds nothing to merge and the kit gets exactly its colours.
 inline constexpr int OwnPaletteColours = KitRangeEntries - 1;
 
-// rgb holds width x height pixels of three bytes (red, green, blue), top row first, rows
-// without fill. The image gets the common BMP layout: 40-byte header, 256 colours at 54,
+// rgb holds width x height pixels of pixelBytes bytes (3: red, green, blue; 4: a fourth
+// after them, which takes no part), top row first, rows without fill. The image gets the common BMP layout: 40-byte header, 256 colours at 54,
 // pixels at 1078, bottom row first with row fill (0); entries past the colours are all-zero.
 // maxColours from 1 to 256. Expects an image without pixels, sides from 1 and at most
 // MaxConvertedPixels pixels.
 void ConvertToEightBit(GBitmap& image, const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
-                       int maxColours, bool dither = false);
+                       int maxColours, bool dither = false, int pixelBytes = 3);
 // At most 256 colours, without dithering.
 void ConvertToEightBit(GBitmap& image, const std::uint8_t* rgb, std::int32_t width, std::int32_t height);

@@ -39,12 +39,172 @@ std::string TooLarge(const std::string& name, std::int64_t width, std::int64_t h
 
 const char* FormatName(PictureKind kind) { return kind == PictureKind::Png ? "PNG" : "JPEG"; }
 
+
 struct StbFree {
   void operator()(void* p) const { stbi_image_free(p); }
 };
 
-PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, PictureKind kind, const std::string& name,
-                             DecodedPicture& picture, std::string& why) {
+// ---- true-colour PNG straight into its pixels -------------------------------------------
+//
+// The common PNG of art, 8 bits a channel of red, green and blue (with or without alpha),
+// not interlaced, is decoded here with stb_image's own inflate, to the very bytes
+// stb_image gives, but into the buffer the pixels end in: the image data is inflated into
+// the end of it and each row unfiltered from there to its place, so that neither stb_image's
+// inflated copy nor its finished copy is ever held beside the pixels. Any other PNG, or
+// any of this kind with a chunk stb_image treats otherwise, goes to stb_image whole.
+
+constexpr std::size_t ChunkHead = 8, ChunkCrc = 4, IhdrBytes = 13;
+constexpr std::uint32_t MaxIdat = std::uint32_t(1) << 30;   // stb_image's own limits
+constexpr std::uint32_t MaxPngSide = std::uint32_t(1) << 24;
+
+constexpr std::uint32_t ChunkType(const char (&name)[5]) {
+  return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
+         std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
+}
+
+struct PngPlan {
+  std::uint32_t Width = 0, Height = 0;
+  int Channels = 0;  // 3 or 4
+  std::vector<std::pair<std::size_t, std::size_t>> Idat;  // offset and length of each chunk's data
+  std::size_t IdatBytes = 0;
+};
+
+// Whether the file is a PNG of the kind decoded here, read to its IEND as stb_image reads it.
+bool PlanTrueColourPng(std::span<const std::uint8_t> bytes, PngPlan& plan) {
+  std::size_t at = sizeof PngSignature;
+  bool first = true;
+  for (;;) {
+    if (bytes.size() - at < ChunkHead) return false;
+    const std::uint32_t length = ReadBig(bytes.data(), bytes.size(), at, 4);
+    const std::uint32_t type = ReadBig(bytes.data(), bytes.size(), at + 4, 4);
+    const std::size_t data = at + ChunkHead;
+    if (bytes.size() - data < std::size_t(length) + ChunkCrc) return false;
+    if (first != (type == ChunkType("IHDR"))) return false;
+    if (type == ChunkType("IHDR")) {
+      first = false;
+      if (length != IhdrBytes) return false;
+      const std::uint8_t* h = bytes.data() + data;
+      plan.Width = ReadBig(bytes.data(), bytes.size(), data, 4);
+      plan.Height = ReadBig(bytes.data(), bytes.size(), data + 4, 4);
+      const int depth = h[8], colour = h[9];
+      if (depth != 8 || (colour != 2 && colour != 6) || h[10] != 0 || h[11] != 0 || h[12] != 0) return false;
+      plan.Channels = colour == 2 ? 3 : 4;
+      if (plan.Width == 0 || plan.Height == 0 || plan.Width > MaxPngSide || plan.Height > MaxPngSide ||
+          std::uint64_t(plan.Width) * plan.Height > std::uint64_t(MaxConvertedPixels) ||
+          (std::uint32_t(1) << 30) / plan.Width / std::uint32_t(plan.Channels) < plan.Height)
+        return false;
+    } else if (type == ChunkType("IDAT")) {
+      if (length > MaxIdat - plan.IdatBytes) return false;
+      plan.Idat.push_back({data, length});
+      plan.IdatBytes += length;
+    } else if (type == ChunkType("IEND")) {
+      return !plan.Idat.empty();
+    } else if (type == ChunkType("PLTE") || type == ChunkType("tRNS") || type == ChunkType("CgBI") ||
+               (type & (std::uint32_t(1) << 29)) == 0) {
+      return false;  // stb_image reads these, or refuses them
+    }
+    at = data + length + ChunkCrc;
+  }
+}
+
+int Paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// Unfilters the rows that lie at raw (each its filter byte, then stride bytes) into pixels
+// of four bytes from out; raw may lie in the end of the same buffer, as far in as the rows
+// of four bytes leave free. False after telling stb_image why, as it would.
+bool UnfilterRows(const std::uint8_t* raw, std::uint8_t* out, const PngPlan& plan) {
+  const std::size_t n = std::size_t(plan.Channels), stride = std::size_t(plan.Width) * n;
+  std::vector<std::uint8_t> rows(2 * stride, 0);
+  std::uint8_t *prior = rows.data(), *row = rows.data() + stride;
+  for (std::size_t y = 0; y < plan.Height; ++y, raw += stride + 1) {
+    const int filter = raw[0];
+    std::memcpy(row, raw + 1, stride);  // before the row of four bytes may cover it
+    switch (filter) {
+      case 0: break;
+      case 1:
+        for (std::size_t i = n; i < stride; ++i) row[i] = std::uint8_t(row[i] + row[i - n]);
+        break;
+      case 2:
+        for (std::size_t i = 0; i < stride; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
+        break;
+      case 3:
+        for (std::size_t i = 0; i < n; ++i) row[i] = std::uint8_t(row[i] + (prior[i] >> 1));
+        for (std::size_t i = n; i < stride; ++i) row[i] = std::uint8_t(row[i] + ((row[i - n] + prior[i]) >> 1));
+        break;
+      case 4:
+        for (std::size_t i = 0; i < n; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
+        for (std::size_t i = n; i < stride; ++i) row[i] = std::uint8_t(row[i] + Paeth(row[i - n], prior[i], prior[i - n]));
+        break;
+      default: return stbi__err("invalid filter", "Corrupt PNG");
+    }
+    std::uint8_t* to = out + y * std::size_t(plan.Width) * 4;
+    if (n == 4) {
+      std::memcpy(to, row, stride);
+    } else {
+      for (std::size_t x = 0; x < plan.Width; ++x, to += 4) {
+        to[0] = row[3 * x], to[1] = row[3 * x + 1], to[2] = row[3 * x + 2], to[3] = 255;
+      }
+    }
+    std::swap(prior, row);
+  }
+  return true;
+}
+
+// The pixels of a PNG that PlanTrueColourPng took, as stb_image would give them with four
+// channels; bytes, when given, may be used up. False after telling stb_image why.
+bool DecodeTrueColourPng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned, const PngPlan& plan,
+                         std::vector<std::uint8_t>& pixels) {
+  // The image data in one piece: a chunk where it lies, several gathered, in the file's own
+  // bytes when they may be used up.
+  const std::uint8_t* idat = bytes.data() + plan.Idat[0].first;
+  std::vector<std::uint8_t> gathered;
+  if (plan.Idat.size() > 1) {
+    std::uint8_t* to = nullptr;
+    if (owned) {
+      to = owned->data();  // each chunk's data moves only towards the front
+    } else {
+      gathered.resize(plan.IdatBytes);
+      to = gathered.data();
+    }
+    idat = to;
+    for (const auto& [offset, length] : plan.Idat) {
+      std::memmove(to, bytes.data() + offset, length);
+      to += length;
+    }
+  }
+  const std::size_t stride = std::size_t(plan.Width) * std::size_t(plan.Channels);
+  const std::size_t rawBytes = (stride + 1) * plan.Height;
+  const std::size_t pixelBytes = std::size_t(plan.Width) * plan.Height * 4;
+  const std::size_t size = std::max(pixelBytes, rawBytes);
+  pixels.resize(size);
+  std::uint8_t* raw = pixels.data() + (size - rawBytes);
+  const int inflated = stbi_zlib_decode_buffer(reinterpret_cast<char*>(raw), int(rawBytes),
+                                               reinterpret_cast<const char*>(idat), int(plan.IdatBytes));
+  if (inflated < 0) {
+    // Data past the image's: stb_image inflates it all into a buffer that grows, and takes
+    // the image from the start of it.
+    if (std::strcmp(stbi_failure_reason(), "output buffer limit") != 0) return false;
+    int length = 0;
+    const std::unique_ptr<char, StbFree> whole(stbi_zlib_decode_malloc_guesssize_headerflag(
+        reinterpret_cast<const char*>(idat), int(plan.IdatBytes), int(rawBytes), &length, 1));
+    if (!whole) return false;
+    if (std::size_t(length) < rawBytes) return stbi__err("not enough pixels", "Corrupt PNG");
+    std::memcpy(raw, whole.get(), rawBytes);
+  } else if (std::size_t(inflated) < rawBytes) {
+    return stbi__err("not enough pixels", "Corrupt PNG");
+  }
+  if (owned) std::vector<std::uint8_t>().swap(*owned);
+  if (!UnfilterRows(raw, pixels.data(), plan)) return false;
+  pixels.resize(pixelBytes);
+  return true;
+}
+
+PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned, PictureKind kind,
+                             const std::string& name, DecodedPicture& picture, std::string& why) {
   const auto damaged = [&] {
     why = "Cannot load " + name + ": its " + FormatName(kind) + " data is damaged (" + stbi_failure_reason() + ").";
     return PictureDecoded::Refused;
@@ -68,7 +228,11 @@ PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, PictureKind ki
     return PictureDecoded::Refused;
   }
   DecodedPicture decoded;
-  if (stbi_is_16_bit_from_memory(data, length)) {
+  if (PngPlan plan; kind == PictureKind::Png && PlanTrueColourPng(bytes, plan)) {
+    if (!DecodeTrueColourPng(bytes, owned, plan, decoded.Pixels)) return damaged();
+    width = int(plan.Width);
+    height = int(plan.Height);
+  } else if (stbi_is_16_bit_from_memory(data, length)) {
     const std::unique_ptr<stbi_us, StbFree> wide(stbi_load_16_from_memory(data, length, &width, &height, &stored, Channels));
     if (!wide) return damaged();
     const std::size_t count = std::size_t(width) * std::size_t(height) * Channels;
@@ -96,12 +260,14 @@ PictureKind PictureKindOf(std::span<const std::uint8_t> bytes) {
   return PictureKind::Other;
 }
 
-PictureDecoded DecodePicture(std::span<const std::uint8_t> bytes, const std::string& name, DecodedPicture& picture,
-                             std::string& why) {
+namespace {
+
+PictureDecoded Decode(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned, const std::string& name,
+                      DecodedPicture& picture, std::string& why) {
   picture = {};
   const PictureKind kind = PictureKindOf(bytes);
   if (kind == PictureKind::Other) return PictureDecoded::NotRead;
-  if (kind != PictureKind::Bmp) return DecodeWithStb(bytes, kind, name, picture, why);
+  if (kind != PictureKind::Bmp) return DecodeWithStb(bytes, owned, kind, name, picture, why);
   BmpRefusal refusal;
   const BmpLayout layout = ReadBmpLayout(bytes.first(std::min(bytes.size(), BmpLayoutBytes)), bytes.size(), refusal);
   const std::int64_t pixels = std::int64_t(layout.Width) * layout.Height;
@@ -114,4 +280,18 @@ PictureDecoded DecodePicture(std::span<const std::uint8_t> bytes, const std::str
   if (refusal == BmpRefusal::None) return PictureDecoded::Decoded;
   why = "Cannot load " + name + ": the file is damaged (" + BmpRefusalReason(refusal) + ").";
   return PictureDecoded::Refused;
+}
+
+}  // namespace
+
+PictureDecoded DecodePicture(std::span<const std::uint8_t> bytes, const std::string& name, DecodedPicture& picture,
+                             std::string& why) {
+  return Decode(bytes, nullptr, name, picture, why);
+}
+
+PictureDecoded DecodePicture(std::vector<std::uint8_t>&& bytes, const std::string& name, DecodedPicture& picture,
+                             std::string& why) {
+  const PictureDecoded decoded = Decode(bytes, &bytes, name, picture, why);
+  if (decoded != PictureDecoded::NotRead) std::vector<std::uint8_t>().swap(bytes);
+  return decoded;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "image/BmpDecode.h"
 
@@ -24,4 +25,9 @@ enum class PictureDecoded {
 // colours (red, green, blue, alpha); BMP as DecodeBmp gives it. Nothing is allocated for a
 // picture of more than MaxConvertedPixels pixels, which is refused as too large to convert.
 PictureDecoded DecodePicture(std::span<const std::uint8_t> bytes, const std::string& name, DecodedPicture& picture,
+                             std::string& why);
+// The same from bytes it may use up as it decodes (a PNG's image data is gathered where it
+// lies rather than in a copy); they are released, empty, when it returns, except for a
+// picture of a kind the engine does not read (NotRead), whose bytes are left as they were.
+PictureDecoded DecodePicture(std::vector<std::uint8_t>&& bytes, const std::string& name, DecodedPicture& picture,
                              std::string& why);

@@ -399,10 +399,16 @@ std::vector<PackedRgb> QuantisePaletteForTheEye(std::span<const WeightedColour> 
   return palette;
 }
 
-std::vector<PackedRgb> QuantisePixels(const std::uint8_t* rgb, std::size_t count, int maxColours) {
+std::vector<PackedRgb> QuantisePixels(const std::uint8_t* rgb, std::size_t count, int maxColours, int pixelBytes) {
   maxColours = std::clamp(maxColours, 1, 256);
-  const auto at = [rgb](std::size_t i) { return PackRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]); };
-  // A small picture sorts its colours; a large one counts them in a table of every colour.
+  const std::size_t step = std::size_t(std::max(pixelBytes, 3));
+  const auto at = [rgb, step](std::size_t i) {
+    const std::uint8_t* p = rgb + step * i;
+    return PackRgb(p[0], p[1], p[2]);
+  };
+  // A small picture sorts its colours; a large one counts them in a small hash table, which
+  // holds as many as are kept exactly, and past that gathers them into the cells straight
+  // from the pixels: the same sums either way, without a table of every colour.
   constexpr std::size_t TablePixels = std::size_t{1} << 20;
   if (count < TablePixels) {
     std::vector<PackedRgb> sorted(count);
@@ -417,37 +423,65 @@ std::vector<PackedRgb> QuantisePixels(const std::uint8_t* rgb, std::size_t count
     }
     return QuantisePalette(histogram, maxColours);
   }
-  std::vector<std::uint32_t> table(std::size_t{1} << 24, 0);
-  for (std::size_t i = 0; i < count; ++i) ++table[at(i)];
+  constexpr std::size_t Slots = 2 * MaxExactColours;  // never more than half full
+  constexpr PackedRgb Empty = 0xFFFFFFFF;
+  std::vector<PackedRgb> keys(Slots, Empty);
+  std::vector<std::uint32_t> counts(Slots, 0);
   std::size_t distinct = 0;
-  for (const std::uint32_t n : table) distinct += n != 0 ? 1 : 0;
-  std::vector<Point> points;
-  if (distinct <= MaxExactColours) {
-    points.reserve(distinct);
-    for (std::size_t colour = 0; colour < table.size(); ++colour)
-      if (table[colour] != 0) points.push_back(ExactPoint(PackedRgb(colour), table[colour]));
-  } else {
-    CellGrid grid;
-    for (std::size_t colour = 0; colour < table.size(); ++colour)
-      if (table[colour] != 0) grid.Add(PackedRgb(colour), table[colour]);
-    points = grid.Points();
+  std::size_t i = 0;
+  PackedRgb last = Empty;
+  std::size_t slot = 0;
+  for (; i < count; ++i) {
+    const PackedRgb colour = at(i);
+    if (colour != last) {
+      slot = (colour * 2654435761u) & (Slots - 1);
+      while (keys[slot] != colour && keys[slot] != Empty) slot = (slot + 1) & (Slots - 1);
+      if (keys[slot] == Empty) {
+        if (distinct == MaxExactColours) break;
+        keys[slot] = colour;
+        ++distinct;
+      }
+      last = colour;
+    }
+    ++counts[slot];
   }
-  return QuantisePoints(points, maxColours, distinct <= MaxExactColours);
+  std::vector<Point> points;
+  if (i == count) {
+    std::vector<WeightedColour> histogram;
+    histogram.reserve(distinct);
+    for (std::size_t k = 0; k < Slots; ++k)
+      if (keys[k] != Empty) histogram.push_back({keys[k], counts[k]});
+    std::sort(histogram.begin(), histogram.end(),
+              [](const WeightedColour& a, const WeightedColour& b) { return a.Colour < b.Colour; });
+    points.reserve(histogram.size());
+    for (const WeightedColour& c : histogram) points.push_back(ExactPoint(c.Colour, c.Weight));
+    return QuantisePoints(points, maxColours, true);
+  }
+  CellGrid grid;
+  for (std::size_t k = 0; k < Slots; ++k)
+    if (keys[k] != Empty) grid.Add(keys[k], counts[k]);
+  std::vector<PackedRgb>().swap(keys);
+  std::vector<std::uint32_t>().swap(counts);
+  for (; i < count; ++i) grid.Add(at(i), 1);
+  points = grid.Points();
+  return QuantisePoints(points, maxColours, false);
 }
 
 NearestColour::NearestColour(std::span<const PackedRgb> palette, int gridBits)
-    : shift_(8 - std::clamp(gridBits, 1, 6)), levels_(1 << (8 - shift_)) {
+    : shift_(8 - std::clamp(gridBits, 1, 6)), levels_(1 << (8 - shift_)), size_(palette.size()) {
+  std::vector<std::int32_t> red, green, blue;
   for (const PackedRgb colour : palette) {
-    red_.push_back(RedOf(colour));
-    green_.push_back(GreenOf(colour));
-    blue_.push_back(BlueOf(colour));
+    red.push_back(RedOf(colour));
+    green.push_back(GreenOf(colour));
+    blue.push_back(BlueOf(colour));
+    entries_.push_back({RedOf(colour), GreenOf(colour), BlueOf(colour), std::uint32_t(entries_.size())});
   }
-  const std::size_t n = red_.size();
+  const std::vector<std::int32_t>* channels[3] = {&red, &green, &blue};
+  const std::size_t n = size_;
   const std::int32_t width = 1 << shift_;
   // Per channel and level, the least and the most squared difference of an entry to the
   // level's span of values.
   std::vector<std::int32_t> least(std::size_t(3 * levels_) * n), most(std::size_t(3 * levels_) * n);
-  const std::vector<std::int32_t>* channels[3] = {&red_, &green_, &blue_};
   for (int c = 0; c < 3; ++c)
     for (int level = 0; level < levels_; ++level) {
       const std::int32_t low = level * width, high = low + width - 1;
@@ -460,11 +494,11 @@ NearestColour::NearestColour(std::span<const PackedRgb> palette, int gridBits)
       }
     }
   const std::size_t cells = std::size_t(levels_) * std::size_t(levels_) * std::size_t(levels_);
+  cellStart_.reserve(cells + 1);
   if (n == 0) {  // nothing to find: every search gives 0
     cellStart_.assign(cells + 1, 0);
     return;
   }
-  cellStart_.reserve(cells + 1);
   std::vector<std::int32_t> low(n);
   for (int r = 0; r < levels_; ++r)
     for (int g = 0; g < levels_; ++g)
@@ -487,22 +521,4 @@ NearestColour::NearestColour(std::span<const PackedRgb> palette, int gridBits)
           if (low[k] <= bound) candidates_.push_back(std::uint8_t(k));
       }
   cellStart_.push_back(std::uint32_t(candidates_.size()));
-}
-
-int NearestColour::Index(int red, int green, int blue) const {
-  const std::size_t cell =
-      (std::size_t(red >> shift_) * std::size_t(levels_) + std::size_t(green >> shift_)) * std::size_t(levels_) +
-      std::size_t(blue >> shift_);
-  std::int32_t best = std::numeric_limits<std::int32_t>::max();
-  int index = 0;
-  for (std::uint32_t i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
-    const std::size_t k = candidates_[i];
-    const std::int32_t dr = red - red_[k], dg = green - green_[k], db = blue - blue_[k];
-    const std::int32_t d = dr * dr + dg * dg + db * db;
-    if (d < best) {
-      best = d;
-      index = int(k);
-    }
-  }
-  return index;
 }

@@ -55,9 +55,10 @@ std::vector<PackedRgb> QuantisePalette(std::span<const WeightedColour> colours, 
 // have weight: those exactly, as QuantisePalette.
 std::vector<PackedRgb> QuantisePaletteForTheEye(std::span<const WeightedColour> colours, int maxColours);
 
-// The palette for a picture's pixels: rgb holds count pixels of three bytes (red, green,
-// blue). The same as QuantisePalette on the picture's histogram.
-std::vector<PackedRgb> QuantisePixels(const std::uint8_t* rgb, std::size_t count, int maxColours);
+// The palette for a picture's pixels: rgb holds count pixels of pixelBytes (3 or 4) bytes,
+// red, green and blue first (a fourth takes no part). The same as QuantisePalette on the
+// picture's histogram.
+std::vector<PackedRgb> QuantisePixels(const std::uint8_t* rgb, std::size_t count, int maxColours, int pixelBytes = 3);
 
 // The nearest colour of a palette by squared distance in red, green and blue, the lowest
 // index on a tie: the very index a search of every entry in ascending order with a
@@ -71,15 +72,35 @@ public:
   explicit NearestColour(std::span<const PackedRgb> palette, int gridBits = 5);
 
   // red, green and blue from 0 to 255.
-  int Index(int red, int green, int blue) const;
+  int Index(int red, int green, int blue) const {
+    const std::size_t cell =
+        (std::size_t(red >> shift_) * std::size_t(levels_) + std::size_t(green >> shift_)) * std::size_t(levels_) +
+        std::size_t(blue >> shift_);
+    // The distance and the index in one key, so that the least key is the nearest entry and,
+    // among equally near ones, the lowest index: a search without branches, which the
+    // compiler can do several entries at a time.
+    std::uint32_t best = 0xFFFFFF00;  // index 0 when the palette is empty
+    for (std::uint32_t i = cellStart_[cell], end = cellStart_[cell + 1]; i < end; ++i) {
+      const Entry& e = entries_[candidates_[i]];
+      const std::int32_t dr = red - e.Red, dg = green - e.Green, db = blue - e.Blue;
+      const std::uint32_t key = std::uint32_t(dr * dr + dg * dg + db * db) << 8 | e.Index;
+      best = best < key ? best : key;
+    }
+    return int(best & 0xFF);
+  }
   int Index(PackedRgb colour) const { return Index(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
-  std::size_t Size() const { return red_.size(); }
+  std::size_t Size() const { return size_; }
 
 private:
   int shift_;
   int levels_;
-  std::vector<std::int32_t> red_, green_, blue_;
+  std::size_t size_ = 0;
+  struct Entry {
+    std::int32_t Red, Green, Blue;
+    std::uint32_t Index;
+  };
+  std::vector<Entry> entries_;
   std::vector<std::uint32_t> cellStart_;  // cell c's entries: candidates_[cellStart_[c] .. cellStart_[c + 1])
   std::vector<std::uint8_t> candidates_;
 };

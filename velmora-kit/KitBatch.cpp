@@ -70,13 +70,13 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   int colours = 0;
   // The engine decodes the kinds it reads, as the page does; Qt any other.
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, why);
   if (engine == PictureDecoded::Refused) {
     Fail(console, file, why);
     return false;
   }
   if (engine == PictureDecoded::Decoded) {
-    bmp = ConvertedBmpFile(decoded, maxColours, dither, colours);
+    bmp = ConvertedBmpFile(std::move(decoded), maxColours, dither, colours);
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
@@ -146,13 +146,12 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   }
   std::string why;
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(picture, file, decoded, why);
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, why);
   if (engine == PictureDecoded::Refused) {
     Fail(console, file, why);
     return Refused({});
   }
   if (engine == PictureDecoded::Decoded) {
-    std::vector<std::uint8_t>().swap(picture);
     art = ArtOfDecoded(std::move(decoded));
   } else {
     const GuiServices* gui = Gui(why);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "image/ConvertPicture.h"
+#include "image/Dither.h"
 #include "image/Quantise.h"
 
 namespace {
@@ -176,6 +178,76 @@ TEST(ConvertToEightBit, TheFourArgumentFormIsTheLimitOf256) {
   ConvertToEightBit(plain, picture.rgb.data(), picture.width, picture.height);
   ConvertToEightBit(limited, picture.rgb.data(), picture.width, picture.height, PaletteEntries, false);
   EXPECT_EQ(Bytes(plain), Bytes(limited));
+}
+
+// A decoded picture's pixels of four bytes (the fourth, alpha, taking no part) convert to
+// the very bytes its colours of three bytes give: exact colours, the quantiser's, dithered,
+// and a large picture mapped on the finer grid in runs of one colour.
+TEST(ConvertToEightBit, FourBytesAPixelGiveWhatThreeGive) {
+  struct Case {
+    const char* what;
+    Picture picture;
+    int limit;
+    bool dither;
+  };
+  Picture large = Field(1200, 900);
+  for (std::size_t i = 0; i < large.rgb.size(); i += 6) std::copy_n(&large.rgb[i], 3, &large.rgb[i + 3]);
+  const Case cases[] = {
+      {"colours that fit", OfColours(16, 8, Spread(40, 3)), OwnPaletteColours, false},
+      {"the quantiser's palette", Field(37, 29), OwnPaletteColours, false},
+      {"dithered", Field(37, 29), OwnPaletteColours, true},
+      {"a large picture in runs", large, OwnPaletteColours, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < c.picture.rgb.size(); i += 3)
+      rgba.insert(rgba.end(), {c.picture.rgb[i], c.picture.rgb[i + 1], c.picture.rgb[i + 2], std::uint8_t(i * 7)});
+    GBitmap three, four;
+    ConvertToEightBit(three, c.picture.rgb.data(), c.picture.width, c.picture.height, c.limit, c.dither);
+    ConvertToEightBit(four, rgba.data(), c.picture.width, c.picture.height, c.limit, c.dither, 4);
+    EXPECT_EQ(Bytes(four), Bytes(three));
+  }
+}
+
+// Dithered, each row the ditherer's, bottom row first: rows with fill and rows without (which
+// are dithered in place and turned over), an odd and an even number of them.
+TEST(ConvertToEightBit, DitheredRowsAreTheDitherersBottomUp) {
+  for (const auto& [width, height] : {std::pair{37, 29}, std::pair{40, 30}, std::pair{40, 31}, std::pair{4, 1}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Picture picture = Field(width, height);
+    GBitmap image;
+    ConvertToEightBit(image, picture.rgb.data(), width, height, OwnPaletteColours, true);
+    const std::vector<PackedRgb> palette = QuantisePixels(picture.rgb.data(), picture.rgb.size() / 3, OwnPaletteColours);
+    std::vector<std::uint8_t> dithered(std::size_t(width) * std::size_t(height));
+    DitherRgbPixels(picture.rgb.data(), width, height, palette, dithered.data());
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) wrong += ValueAt(image, x, y) != dithered[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A decoded picture that may be let go of converts to the same file as one that must stay:
+// its colours and the dithered ones (packed where they lie), and a table's colours.
+TEST(ConvertedBmpFile, TheSameFileWhenThePictureMayBeLetGo) {
+  const Picture field = Field(40, 30);
+  DecodedPicture colours{40, 30, false, 32, {}, {}};
+  for (std::size_t i = 0; i < field.rgb.size(); i += 3)
+    colours.Pixels.insert(colours.Pixels.end(), {field.rgb[i], field.rgb[i + 1], field.rgb[i + 2], 255});
+  DecodedPicture table{16, 9, true, 8, {}, {}};
+  for (int i = 0; i < 16 * 9; ++i) table.Pixels.push_back(std::uint8_t(i % 70));
+  for (int k = 0; k < 70; ++k) table.Colours.push_back({std::uint8_t(k * 3), std::uint8_t(255 - k), std::uint8_t(k * k), 0});
+  for (const DecodedPicture* picture : {&colours, &table})
+    for (const bool dither : {false, true}) {
+      SCOPED_TRACE(std::string(picture->Indexed ? "a table's colours" : "colours") + (dither ? ", dithered" : ""));
+      int kept = 0, letGo = 0;
+      const std::vector<std::uint8_t> file = ConvertedBmpFile(*picture, OwnPaletteColours, dither, kept);
+      DecodedPicture copy = *picture;
+      EXPECT_EQ(ConvertedBmpFile(std::move(copy), OwnPaletteColours, dither, letGo), file);
+      EXPECT_EQ(letGo, kept);
+      EXPECT_TRUE(copy.Pixels.empty());
+    }
 }
 
 // The pixels are mapped in parts on several cores when there are enough of them: the result

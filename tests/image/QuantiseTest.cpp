@@ -120,25 +120,33 @@ TEST(QuantisePalette, TheHistogramAloneDecides) {
   EXPECT_EQ(QuantisePixels(rgb.data(), rgb.size() / 3, 63), palette);
 }
 
-// Past a million pixels the colours are counted in a table; past MaxExactColours they are
-// gathered into cells. Either way the pixels give what their histogram gives.
+// Past a million pixels the colours are counted as they come; past MaxExactColours they are
+// gathered into cells. Either way the pixels give what their histogram gives, in runs of one
+// colour, at the switch from counting to cells, and from pixels of four bytes.
 TEST(QuantisePixels, ALargePictureGivesWhatItsHistogramGives) {
+  enum class Kind { Smooth, Cycle };
   struct Case {
     const char* what;
-    int width, height;
-    unsigned colourMask;
-    bool gathered;  // more colours than are kept exactly
+    Kind kind;
+    unsigned colours;  // Smooth: a mask of the colour's bits; Cycle: how many in turn
+    bool gathered;     // more colours than are kept exactly
   };
   const Case cases[] = {
-      {"few colours, counted in the table", 1100, 1000, 0xE0E0C0, false},
-      {"colours gathered into cells", 1100, 1000, 0xFFFFFF, true},
+      {"few colours, counted", Kind::Smooth, 0xE0E0C0, false},
+      {"colours gathered into cells", Kind::Smooth, 0xFFFFFF, true},
+      {"as many colours as are kept exactly", Kind::Cycle, unsigned(MaxExactColours), false},
+      {"one colour more", Kind::Cycle, unsigned(MaxExactColours) + 1, true},
   };
+  const int width = 1100, height = 1000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> rgb = Smooth(c.width, c.height, 11);
+    std::vector<std::uint8_t> rgb = Smooth(width, height, 11);
     std::mt19937 random(13);
     for (std::size_t i = 0; i < rgb.size(); i += 3) {
-      const PackedRgb colour = (PackRgb(rgb[i], rgb[i + 1], rgb[i + 2]) ^ (random() & 0x0F0F0F)) & c.colourMask;
+      // Cycle: runs of three pixels of one colour, the colours spread over the cube.
+      const PackedRgb colour = c.kind == Kind::Smooth
+                                   ? (PackRgb(rgb[i], rgb[i + 1], rgb[i + 2]) ^ (random() & 0x0F0F0F)) & c.colours
+                                   : PackedRgb((i / 9 % c.colours) * 251u) & 0xFFFFFF;
       rgb[i] = std::uint8_t(RedOf(colour)), rgb[i + 1] = std::uint8_t(GreenOf(colour)), rgb[i + 2] = std::uint8_t(BlueOf(colour));
     }
     std::vector<WeightedColour> histogram = HistogramOf(rgb);
@@ -149,6 +157,9 @@ TEST(QuantisePixels, ALargePictureGivesWhatItsHistogramGives) {
     const std::vector<PackedRgb> palette = QuantisePixels(rgb.data(), rgb.size() / 3, 63);
     EXPECT_EQ(palette, QuantisePalette(histogram, 63));
     EXPECT_EQ(palette.size(), 63u);
+    std::vector<std::uint8_t> rgba;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], std::uint8_t(i)});
+    EXPECT_EQ(QuantisePixels(rgba.data(), rgba.size() / 4, 63, 4), palette);
   }
 }
 

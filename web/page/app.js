@@ -189,8 +189,9 @@ var VelmoraApp = (() => {
   }
 
   const choice = (name) => Number(document.querySelector(`input[name="${name}"]:checked`).value);
-  // The colour choices the window does not offer, as velmora-kit's --reduce and --dither.
-  const colourChoices = () => ({ quantise: $("quantise").checked, dither: $("dither").checked });
+  // The choices the window does not offer, as velmora-kit's --reduce, --dither and --scale
+  // (none chosen: velmora-kit's default for the picture).
+  const colourChoices = () => ({ quantise: $("quantise").checked, dither: $("dither").checked, scale: $("scale").value });
 
   async function toFsh() {
     if (busy) return;

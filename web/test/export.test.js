@@ -112,6 +112,43 @@ for (const kind of s.Browsers)
           });
     });
 
+    // The page's Scale choice is velmora-kit's --scale: a converted picture larger than the kit
+    // and an 8-bit BMP, each scaled both ways (the choice matters: the other way gives
+    // another kit), downloaded, so that both browsers take the same path.
+    describe("scaled as Scale chooses, as --scale does", () => {
+      const art = path.join(s.temporaryDir(), "stripes.png");
+      fs.writeFileSync(art, rgbPng(310, 270, (x, y) => (Math.floor(x / 3) % 2 ? [250, 210, 20] : [(y * 7) & 0xff, 40, 120])));
+      const pal8 = path.join(s.BmpSuite, "pal8.bmp");
+      const cases = [
+        { picture: art, convert: true, scale: "smooth", type: "front", mode: PaletteModes[1] },
+        { picture: art, convert: true, scale: "nearest", type: "back", mode: PaletteModes[0] },
+        { picture: art, convert: true, scale: "nearest", type: "front", mode: PaletteModes[1], dither: true },
+        { picture: pal8, convert: false, scale: "smooth", type: "sleeve", mode: PaletteModes[1] },
+        { picture: pal8, convert: false, scale: "nearest", type: "front", mode: PaletteModes[0] },
+      ];
+      for (const { picture, convert, scale, type, mode, dither = false } of cases)
+        test(`${path.basename(picture)} as ${type} with ${mode.name}, ${scale}${dither ? ", dithered" : ""}`, async () => {
+          const name = `scale-${kind}-${type}-${mode.value}-${scale}-${dither}.fsh`;
+          const kit = s.kitCopy(dir, name);
+          const { page, context, errors } = await pageWithKit(browser, { inPlace: false });
+          if (convert) await s.check(page, "#convert");
+          if (dither) await s.check(page, "#dither");
+          await page.select("#scale", scale);
+          await s.chooseFile(page, "#load", picture);
+          await s.previewShows(page, path.basename(picture));
+          await page.select("#image-type", String(ImageTypes.indexOf(type)));
+          await s.check(page, `input[name="palette-source"][value="${mode.value}"]`);
+          const saved = await s.nextDownload(page, () => s.chooseFile(page, "#to-fsh", kit));
+          const options = [...(convert ? ["--convert"] : []), ...(dither ? ["--dither"] : []), `--${type}`, picture, ...mode.cli(type)];
+          const expected = cliExport([...options, "--scale", scale], `cli-${name}`);
+          assert.deepEqual(saved.bytes, expected);
+          const other = scale === "smooth" ? "nearest" : "smooth";
+          assert.notDeepEqual(expected, cliExport([...options, "--scale", other], `cli-other-${name}`));
+          assert.deepEqual(errors, []);
+          await context.close();
+        });
+    });
+
     // Each export builds on the kit as the last one left it, and one that would change
     // nothing writes nothing, as in the window.
     describe("one export after another", () => {
