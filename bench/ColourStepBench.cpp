@@ -1,6 +1,7 @@
 // The export's colour steps and the kit palette matching on seeded 256-colour pictures: the
 // product's steps against the literal transcription and against the chain of single
-// operations they replace, with one plain copy of the same pixels as the floor.
+// operations they replace, with one plain copy of the same pixels as the floor, and the
+// steps' two pixel walks alone.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 
 #include "bench/BenchSummary.h"
 #include "image/Palette.h"
+#include "image/PixelValues.h"
 #include "kit/Fsh.h"
 #include "tests/reference/LiteralPalette.h"
 
@@ -85,6 +87,27 @@ void LiteralReduce(GBitmap& image) { reference::LiteralReduceColours(image); }
 void ColourStepProduct(benchmark::State& state) { RunColourStep<OwnStep>(state); }
 void ColourStepChain(benchmark::State& state) { RunColourStep<ChainStep>(state); }
 void ColourStepLiteral(benchmark::State& state) { RunColourStep<LiteralStep>(state); }
+
+// The two pixel walks of the colour step on their own, counted in bytes a second.
+void PixelWalkCount(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  GBitmap image;
+  Load(SeededPicture(side), side, image);
+  for (auto _ : state) benchmark::DoNotOptimize(CountPixelValues(image));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(PixelCount(image)));
+}
+void PixelWalkRenumber(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  GBitmap image;
+  Load(SeededPicture(side), side, image);
+  ValueMap map;
+  for (int v = 0; v < PaletteEntries; ++v) map[v] = static_cast<std::uint8_t>(v * 37 + 11);
+  for (auto _ : state) {
+    RemapPixelValues(image, map);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(PixelCount(image)));
+}
 
 // A small picture whose 255 colours lie near the points of a coarse lattice, five levels a
 // channel: the reduction needs some eighty passes, so the colour table's work outweighs the
@@ -174,6 +197,10 @@ constexpr int Repetitions = 5;
 BENCHMARK(ColourStepLiteral)->Arg(Small)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ColourStepProduct)->Arg(Small)->Arg(Medium)->Arg(Large)->Repetitions(Repetitions)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PixelWalkCount)->Arg(Small)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(PixelWalkRenumber)->Arg(Small)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ColourStepChain)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(KitPaletteStep)->Arg(Large)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)

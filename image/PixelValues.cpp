@@ -7,11 +7,22 @@
 
 #include "image/PixelParts.h"
 
+// The renumbering takes 64 pixels a step where the processor can look a byte up in a
+// 256-entry table that way; elsewhere, the web page among them, one at a time, with the same
+// result.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELMORA_WIDE_REMAP 1
+#include <immintrin.h>
+#else
+#define VELMORA_WIDE_REMAP 0
+#endif
+
 namespace {
 
 ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
   // Four partial histograms, so neighbouring pixels of one value do not wait on the same
   // counter; eight pixels of one value, as flat parts of a picture give, count at once.
+  // The values are taken from the word loaded for that check.
   constexpr int Lanes = 4;
   constexpr std::size_t Word = sizeof(std::uint64_t);
   constexpr std::uint64_t EachByte = 0x0101010101010101u;
@@ -22,17 +33,20 @@ ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
     std::uint64_t word;
     std::memcpy(&word, pixels + i, Word);
     if (word == (word & 0xFF) * EachByte) {
-      partial[run++ % Lanes][pixels[i]] += Word;
+      partial[run++ % Lanes][word & 0xFF] += Word;
       continue;
     }
-    ++partial[0][pixels[i]];
-    ++partial[1][pixels[i + 1]];
-    ++partial[2][pixels[i + 2]];
-    ++partial[3][pixels[i + 3]];
-    ++partial[0][pixels[i + 4]];
-    ++partial[1][pixels[i + 5]];
-    ++partial[2][pixels[i + 6]];
-    ++partial[3][pixels[i + 7]];
+    // Which byte is which pixel does not matter to a count.
+    const auto low = static_cast<std::uint32_t>(word);
+    const auto high = static_cast<std::uint32_t>(word >> 32);
+    ++partial[0][low & 0xFF];
+    ++partial[1][(low >> 8) & 0xFF];
+    ++partial[2][(low >> 16) & 0xFF];
+    ++partial[3][low >> 24];
+    ++partial[0][high & 0xFF];
+    ++partial[1][(high >> 8) & 0xFF];
+    ++partial[2][(high >> 16) & 0xFF];
+    ++partial[3][high >> 24];
   }
   for (; i < count; ++i) ++partial[0][pixels[i]];
 
@@ -42,11 +56,44 @@ ValueCounts CountRange(const std::uint8_t* pixels, std::size_t count) {
   return counts;
 }
 
-void RemapRange(std::uint8_t* pixels, std::size_t count, const ValueMap& map) {
+void RemapRangePlain(std::uint8_t* pixels, std::size_t count, const ValueMap& map) {
   // A local table cannot alias the pixels, so the loop keeps it in place of reloading it.
   std::uint8_t table[PaletteEntries];
   std::memcpy(table, map.data(), sizeof table);
   for (std::size_t i = 0; i < count; ++i) pixels[i] = table[pixels[i]];
+}
+
+#if VELMORA_WIDE_REMAP
+// 64 pixels a step: each half of the table is looked up whole by one byte permutation, and
+// a value's top bit chooses between the halves.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void RemapRangeWide(std::uint8_t* pixels, std::size_t count,
+                                                                          const ValueMap& map) {
+  constexpr std::size_t Step = 64;
+  const __m512i low0 = _mm512_loadu_si512(map.data());
+  const __m512i low1 = _mm512_loadu_si512(map.data() + Step);
+  const __m512i high0 = _mm512_loadu_si512(map.data() + 2 * Step);
+  const __m512i high1 = _mm512_loadu_si512(map.data() + 3 * Step);
+  std::size_t i = 0;
+  for (; i + Step <= count; i += Step) {
+    const __m512i values = _mm512_loadu_si512(pixels + i);
+    const __m512i low = _mm512_permutex2var_epi8(low0, values, low1);
+    const __m512i high = _mm512_permutex2var_epi8(high0, values, high1);
+    _mm512_storeu_si512(pixels + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(values), low, high));
+  }
+  RemapRangePlain(pixels + i, count - i, map);
+}
+
+bool WideRemapRuns() {
+  static const bool runs = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return runs;
+}
+#endif
+
+void RemapRange(std::uint8_t* pixels, std::size_t count, const ValueMap& map) {
+#if VELMORA_WIDE_REMAP
+  if (WideRemapRuns()) return RemapRangeWide(pixels, count, map);
+#endif
+  RemapRangePlain(pixels, count, map);
 }
 
 }  // namespace

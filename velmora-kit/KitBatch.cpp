@@ -63,16 +63,17 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
              Console& console) {
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return false;
   }
   std::string why;
   int colours = 0;
   // The engine decodes the kinds it reads, as the page does; Qt any other.
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, why);
+  Outcome refused;
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(refused));
     return false;
   }
   if (engine == PictureDecoded::Decoded) {
@@ -80,7 +81,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
-      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(why))));
       return false;
     }
     if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
@@ -90,7 +91,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   }
   if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
                                qsizetype(bmp.size()) || !converted.flush()) {
-    Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
+    Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(converted.errorString().toStdString()))));
     return false;
   }
   converted.close();
@@ -141,14 +142,15 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   if (!ScalesSmoothly(request, file)) return std::nullopt;
   std::vector<std::uint8_t> picture;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return Refused({});
   }
   std::string why;
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, why);
+  Outcome refused;
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(refused));
     return Refused({});
   }
   if (engine == PictureDecoded::Decoded) {
@@ -156,7 +158,7 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
-      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(why))));
       return Refused({});
     }
     if (!gui->DecodeTrueColour(picture, file, art, why)) {
@@ -196,7 +198,7 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !OutcomeText(report.Result).empty()) Fail(console, report.Subject, OutcomeText(report.Result));
-    Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
+    Fail(console, name, OutcomeText(Refused(Problem::NotExportedUnusable, {report.Subject})));
     return false;
   }
   const KitWriteReport written{report.Result, report.Opened, report.Misplaced, report.Notice, plan.ChangedBytes,

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "image/PixelParts.h"
@@ -101,6 +103,38 @@ TEST(WalkInPartsTwice, BetweenSeparatesTheTwoWalksOfEveryPart) {
   }
 }
 
+// The threads kept for the walks serve one walk at a time: walks begun at once on other
+// threads, or from inside a part, are walked whole by their own callers, and every walk
+// still sees each of its parts once.
+TEST(WalkInParts, WalksAtOnceAndWithinAPartEachSeeTheirPartsOnce) {
+  constexpr std::size_t Count = 8 * MinPartPixels + 1;
+  constexpr int Callers = 4, Rounds = 25, Parts = MaxPixelParts;
+  std::atomic<int> failures{0};
+  auto walkChecked = [&](bool nested) {
+    std::array<std::atomic<int>, Parts> seen{};
+    std::atomic<std::size_t> covered{0};
+    WalkInParts(Count, Parts, [&](int part, std::size_t begin, std::size_t end) {
+      seen[part].fetch_add(1);
+      covered.fetch_add(end - begin);
+      if (nested && part == 1) {
+        std::atomic<int> inner{0};
+        WalkInParts(Count, 3, [&](int, std::size_t, std::size_t) { inner.fetch_add(1); });
+        if (inner.load() != 3) failures.fetch_add(1);
+      }
+    });
+    for (const auto& times : seen)
+      if (times.load() != 1) failures.fetch_add(1);
+    if (covered.load() != Count) failures.fetch_add(1);
+  };
+  std::vector<std::thread> callers;
+  for (int c = 0; c < Callers; ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < Rounds; ++round) walkChecked(c == 0 && round % 2 == 0);
+    });
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 TEST(PixelPartsFor, SmallPicturesStayWhole) {
   EXPECT_EQ(PixelPartsFor(0), 1);
   EXPECT_EQ(PixelPartsFor(2 * MinPartPixels - 1), 1);
@@ -139,6 +173,25 @@ TEST(PixelWalks, LargePictureCountedAndRenumberedAsByOneLoop) {
   EXPECT_TRUE(PixelsOf(again) == pixels);
   RemapByCounts(again, [](const ValueCounts&) { return IdentityValueMap(); });
   EXPECT_TRUE(PixelsOf(again) == pixels);
+}
+
+// The renumbering may take many pixels a step: every length around a step, values from both
+// halves of the table, and the pixels past the last whole step.
+TEST(PixelWalks, RenumberedAsByOneLoopAtEveryLengthAroundAStep) {
+  ValueMap map;
+  for (int v = 0; v < PaletteEntries; ++v) map[v] = static_cast<std::uint8_t>(255 - v * 3);
+  std::mt19937 random(11);
+  for (std::size_t length : {0, 1, 63, 64, 65, 127, 128, 129, 200, 4099}) {
+    SCOPED_TRACE(testing::Message() << length << " pixels");
+    std::vector<std::uint8_t> pixels(length);
+    for (std::size_t i = 0; i < length; ++i)
+      pixels[i] = static_cast<std::uint8_t>(i < PaletteEntries ? 255 - i : random());
+    GBitmap image;
+    SetPixels(image, pixels);
+    RemapPixelValues(image, map);
+    for (std::uint8_t& value : pixels) value = map[value];
+    EXPECT_TRUE(PixelsOf(image) == pixels);
+  }
 }
 
 }  // namespace
