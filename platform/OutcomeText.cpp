@@ -133,6 +133,11 @@ constexpr ProblemText Texts[] = {
     {Problem::OtherBytesDiffer, "bytes the {0} did not write differ from what it found"},
     {Problem::JournalNotAKit, "its account of the {0} does not add up to a kit"},
     {Problem::KitLongNow, "the file is {0} bytes long now"},
+    {Problem::PutBackUntouched, "{f}: {0} into it was stopped before it had begun to write; the kit is as it was."},
+    {Problem::PutBack,
+     "{f}: {0} into it was stopped before it had finished; Velmora put back the {1} bytes it had changed, so the kit "
+     "is as it was before that {2}."},
+    {Problem::JournalLeftAlone, "{f}: {c}."},
 
     {Problem::QfsNotQfs, "it does not begin with a QFS header"},
     {Problem::QfsDamaged, "its compressed data is damaged ({c})"},

@@ -114,6 +114,10 @@ enum class Problem : std::uint8_t {
   OtherBytesDiffer,
   JournalNotAKit,
   KitLongNow,
+  // What opening a kit says of a journal it found (a notice: the kit opens all the same).
+  PutBackUntouched,
+  PutBack,
+  JournalLeftAlone,
 
   // QFS compression.
   QfsNotQfs,
