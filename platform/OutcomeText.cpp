@@ -196,7 +196,6 @@ void Fill(const Outcome& outcome, std::string_view field, std::string& out) {
 
 std::string OutcomeText(const Outcome& outcome) {
   const std::size_t code = static_cast<std::size_t>(outcome.Code);
-  if (outcome.Kind == OutcomeKind::Done && outcome.Code == Problem::None) return {};
   const std::string_view text = code < ProblemCount ? Texts[code].Text : std::string_view();
   std::string out;
   out.reserve(text.size());
