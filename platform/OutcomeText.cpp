@@ -65,6 +65,7 @@ constexpr ProblemText Texts[] = {
     {Problem::NotEightBit, EightBitOnlyText},
     {Problem::InvalidBitmap, InvalidBitmapText},
     {Problem::KitEndsInPalette, "the file ends inside the kit palette"},
+    {Problem::NoPicture, "There is no picture to export. Load an 8-bit BMP picture first."},
 
     {Problem::KitRefused, "Cannot use {f} as a kit file: {c}."},
     {Problem::KitMissing, "the file does not exist"},

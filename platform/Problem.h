@@ -56,6 +56,7 @@ enum class Problem : std::uint8_t {
   NotEightBit,
   InvalidBitmap,
   KitEndsInPalette,
+  NoPicture,
 
   // A kit file as a whole: opening, locking, its size and signature.
   KitRefused,       // the front of every refusal of a kit: names the file, tells the cause
