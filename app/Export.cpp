@@ -63,7 +63,7 @@ void ExportKit(TForm1& Form) {
   if (Form.Busy) return;
   if (!Form.WorkImage.Pixels) {
     Status(Form, NoPictureStatus());
-    Refuse(NoPictureText);
+    Refuse(OutcomeText(Refused(Problem::NoPicture)));
     return;
   }
   const ExportChoices choices = ChoicesOf(Form);

@@ -127,15 +127,15 @@ worst "$art" smooth pngquant |
 worst "$art" smooth-dither pngquant-dither |
   awk '{ printf "worst dithered against pngquant dithered: %s, %.2f dB against %.2f dB (%+.2f dB)\n", $1, $2, $3, $4 }'
 
-# Four dithered fronts, each beside pngquant's, eight times enlarged.
+# Four dithered fronts, each between the art (resized) and pngquant's, four times enlarged.
 tiles=()
 for name in sky photo crest plasma; do
   out="$work/out/$name"
-  tiles+=("$out/smooth-dither.ppm" "$out/pngquant-dither.ppm")
+  tiles+=("$out/reference.ppm" "$out/smooth-dither.ppm" "$out/pngquant-dither.ppm")
 done
-"$MONTAGE" "${tiles[@]}" -filter point -resize 400x400 -tile 2x4 -geometry +6+6 -background '#808080' \
+"$MONTAGE" "${tiles[@]}" -filter point -resize 400x400 -tile 3x4 -geometry +6+6 -background '#808080' \
   "$SHOTS/dither-montage.png"
-echo "montage (velmora --dither left, pngquant right; sky, photo, crest, plasma): $SHOTS/dither-montage.png"
+echo "montage (the art, velmora --dither, pngquant's dithering; sky, photo, crest, plasma): $SHOTS/dither-montage.png"
 
 [ "${SPEED:-1}" = 0 ] && exit 0  # SPEED=0: the colours alone
 

@@ -27,6 +27,7 @@ COMPARE=/usr/bin/compare
 PNGQUANT=/usr/bin/pngquant
 METRICS=bench/colour-metrics.py
 PYTHON=/usr/bin/python3   # Debian's, which python3-skimage is for
+FONT=/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
 COLOURS=63
 BIG=4096
 
@@ -34,7 +35,9 @@ need=()
 [ -x "$MAGICK" ] && [ -x "$COMPARE" ] || need+=(imagemagick)
 [ -x "$PNGQUANT" ] || need+=(pngquant)
 "$PYTHON" -c 'import skimage' 2>/dev/null || need+=(python3-skimage)
+[ -f "$FONT" ] || need+=(fonts-liberation)
 bench_install "${need[@]}"
+SKIMAGE_DATA=$("$PYTHON" -c 'import os, skimage.data; print(os.path.dirname(skimage.data.__file__))')
 bench_velmora
 
 bench_workdir
@@ -76,6 +79,25 @@ make checker -size "$S" pattern:checkerboard -scale 400% -crop "$S+0+0" +repage 
 make shapes -size "$S" xc:skyblue -fill gold -draw 'circle 28,28 28,10' -fill forestgreen \
   -draw 'polygon 0,100 0,70 40,55 75,72 100,60 100,100' -fill sienna -draw 'rectangle 60,35 80,70' \
   -fill firebrick -draw 'polygon 55,38 70,20 85,38' -blur 0x0.6
+# Kinds added after the palette's weighting was chosen, to check that it holds beyond the
+# pictures above: a hue sweep, kit patterns, a crest and sponsor text, a woven fabric, and
+# photographs that scikit-image ships.
+make hues -size "$S" xc: -colorspace HSL -channel R -fx '0.33+0.4*i/w' -channel G -fx 0.9 -channel B \
+  -fx '0.25+0.5*j/h' +channel -colorspace sRGB
+make pinstripes -size "$S" gradient:'#1d3160-#0b1430' -fill '#e8e8e8' -stroke '#e8e8e8' -draw "$(
+  for x in $(seq 3 7.5 99); do printf 'line %s,0 %s,99 ' "$x" "$x"; done)" -blur 0x0.4
+make hoops -size "$S" xc: -fx 'floor(j/12)%2 ? 0.85+0.15*i/w : 0.25*(1-i/w)' +level-colors '#006400,#f5f5dc'
+make crest -size "$S" radial-gradient:'#1e5bb8-#0a1f44' -fill '#f5d000' -stroke white -strokewidth 2 \
+  -draw 'polygon 50,10 86,24 80,68 50,90 20,68 14,24' -stroke none -fill '#c8102e' -draw 'circle 50,46 50,30' \
+  -font "$FONT" -fill white -pointsize 18 -gravity center -annotate +0-4 'FC' -pointsize 8 -annotate +0+30 'EST 1901'
+make sponsor -size "$S" xc:'#f4f4f4' -font "$FONT" -fill '#c8102e' -pointsize 19 -annotate +4+34 'VELMORA' \
+  -fill '#002855' -pointsize 9 -annotate +5+52 'Official Partner 2024' -fill '#1a7f37' -pointsize 7 \
+  -annotate +5+66 'www.velmora.example' -blur 0x0.3
+make fabric -size "$S" pattern:crosshatch30 -fill '#7a1f2b' -opaque black -fill '#c99a2e' -opaque white \
+  -seed 2 -attenuate 0.4 +noise Gaussian -blur 0x0.5
+for photo in astronaut chelsea coffee rocket motorcycle_left; do
+  make "photo-${photo%_left}" "$SKIMAGE_DATA/$photo".* -resize "$S^" -gravity center -extent "$S"
+done
 
 # ---- velmora, pngquant and ImageMagick on each ------------------------------------------
 front() {  # PICTURE OUT OPTIONS...: velmora's front, as OUT (PPM)

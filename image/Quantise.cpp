@@ -363,6 +363,42 @@ std::vector<PackedRgb> QuantisePalette(std::span<const WeightedColour> colours, 
   return QuantisePoints(PointsOf(distinct), maxColours, distinct.size() <= MaxExactColours);
 }
 
+namespace {
+
+// While the colours are grouped for the eye, red and blue differences count these tenths of
+// a green one (each channel is scaled before the grouping, so its squared difference counts
+// the square of that). Chosen on the colour benchmark's first 22 pictures from 6 to 8
+// tenths, then checked on pictures added later.
+constexpr int RedTenths = 7;
+constexpr int BlueTenths = 8;
+// Lloyd's iterations in plain red, green and blue afterwards.
+constexpr int SettleIterations = 3;
+
+int Squeezed(int value, int tenths) { return (value * tenths + 5) / 10; }
+int Widened(int value, int tenths) { return std::min(255, (value * 10 + tenths / 2) / tenths); }
+
+}  // namespace
+
+std::vector<PackedRgb> QuantisePaletteForTheEye(std::span<const WeightedColour> colours, int maxColours) {
+  maxColours = std::clamp(maxColours, 1, 256);
+  const std::vector<WeightedColour> distinct = Distinct(colours);
+  // Scaled colours may fall together, so few colours are kept exactly before any scaling.
+  if (distinct.size() <= std::size_t(maxColours)) return QuantisePoints(PointsOf(distinct), maxColours, true);
+  std::vector<WeightedColour> squeezed = distinct;
+  for (WeightedColour& c : squeezed)
+    c.Colour = PackRgb(Squeezed(RedOf(c.Colour), RedTenths), GreenOf(c.Colour), Squeezed(BlueOf(c.Colour), BlueTenths));
+  std::vector<PackedRgb> palette = QuantisePalette(squeezed, maxColours);
+  for (PackedRgb& c : palette)
+    c = PackRgb(Widened(RedOf(c), RedTenths), GreenOf(c), Widened(BlueOf(c), BlueTenths));
+  const std::vector<Point> points = PointsOf(distinct);
+  std::vector<std::uint8_t> to(points.size(), 0);
+  Assign(points, palette, to);
+  Lloyd(points, palette, to, SettleIterations);
+  std::sort(palette.begin(), palette.end());
+  palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
+  return palette;
+}
+
 std::vector<PackedRgb> QuantisePixels(const std::uint8_t* rgb, std::size_t count, int maxColours, int pixelBytes) {
   maxColours = std::clamp(maxColours, 1, 256);
   const std::size_t step = std::size_t(std::max(pixelBytes, 3));

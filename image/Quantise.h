@@ -46,6 +46,15 @@ inline constexpr std::size_t MaxExactColours = std::size_t{1} << 16;
 // add up); colours of weight 0 take no part. Empty when no colour has weight.
 std::vector<PackedRgb> QuantisePalette(std::span<const WeightedColour> colours, int maxColours);
 
+// A palette for the eye as well as for PSNR, from the same histogram: the colours are
+// grouped as QuantisePalette groups them, but with red and blue differences counting less
+// than green ones (the eye tells greens and lightness apart best), and the palette then
+// settles with a few of Lloyd's iterations in plain red, green and blue, the distance its
+// pixels are mapped by. Measured on the colour benchmark's 100 x 100 pictures: mean
+// CIEDE2000 and median SSIM better, median PSNR about the same. At most maxColours colours
+// have weight: those exactly, as QuantisePalette.
+std::vector<PackedRgb> QuantisePaletteForTheEye(std::span<const WeightedColour> colours, int maxColours);
+
 // The palette for a picture's pixels: rgb holds count pixels of pixelBytes (3 or 4) bytes,
 // red, green and blue first (a fourth takes no part). The same as QuantisePalette on the
 // picture's histogram.

@@ -16,9 +16,6 @@
 // Items of the "Export with" choice.
 enum class PaletteSource { ExistingFshPalette = 0, BmpPalette = 1 };
 
-inline constexpr const char* NoPictureText =
-    "There is no picture to export. Load an 8-bit BMP picture first.";
-
 // The choices of one export, fixed when it starts: a click while it works changes nothing
 // of it.
 struct ExportChoices {

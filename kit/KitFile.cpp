@@ -90,16 +90,16 @@ Outcome RollBack(KitFile& kit, const std::string& journalName) {
   KitJournal journal;
   std::vector<std::uint8_t> current, before, found;
   if (Outcome judged = JudgeJournal(kit, journalName, journal, current, before); !judged) return judged;
-  const std::string stopped = KitWriterText(journal.Writer) + " into it was stopped before it had ";
   Outcome back = WriteKitState(*kit.File, current, before);
   if (back) back = ReadKit(*kit.File, found);
   if (back && found != before) back = ReadBackDifference(found, std::int64_t(found.size()), before);
   if (!back) return Because(Failed(Problem::PutBackFailed, {KitWriterText(journal.Writer)}), back);
   const std::int64_t changed = ChangedBytes(current, before);
-  kit.Notice = changed == 0 ? kit.Name + ": " + stopped + "begun to write; the kit is as it was."
-                            : kit.Name + ": " + stopped + "finished; Velmora put back the " +
-                                  std::to_string(changed) + " bytes it had changed, so the kit is as it was before that " +
-                                  KitWriterNoun(journal.Writer) + ".";
+  const Outcome notice =
+      changed == 0 ? Refused(Problem::PutBackUntouched, {KitWriterText(journal.Writer)})
+                   : Refused(Problem::PutBack,
+                             {KitWriterText(journal.Writer), std::to_string(changed), KitWriterNoun(journal.Writer)});
+  kit.Notice = OutcomeText(About(notice, kit.Name));
   if (Outcome removed = RemoveFile(journalName); !removed)
     return About(Because(Failed(Problem::JournalNotRemoved), removed), journalName);
   SyncFolderOf(journalName);
@@ -146,7 +146,7 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
       std::vector<std::uint8_t> current, before;
       if (Outcome fits = JudgeJournal(kit, journal, judged, current, before); !fits) {
         if (fits.Kind != OutcomeKind::Refused) return fits;
-        kit.Notice = kit.Name + ": " + OutcomeText(fits) + ".";
+        kit.Notice = OutcomeText(About(Because(fits.Kind, Problem::JournalLeftAlone, fits), kit.Name));
         break;
       }
       // Putting it back takes the file alone and for writing.
@@ -161,7 +161,7 @@ Outcome OpenKit(const std::string& name, KitAccess access, KitFile& kit, const K
     if (Exists(journal))
       if (Outcome back = RollBack(kit, journal); !back) {
         if (back.Kind != OutcomeKind::Refused || access == KitAccess::Export) return back;
-        kit.Notice = kit.Name + ": " + OutcomeText(back) + ".";
+        kit.Notice = OutcomeText(About(Because(back.Kind, Problem::JournalLeftAlone, back), kit.Name));
         leftAlone = true;
       }
     if (access == KitAccess::Export) break;

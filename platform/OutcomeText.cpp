@@ -65,6 +65,7 @@ constexpr ProblemText Texts[] = {
     {Problem::NotEightBit, EightBitOnlyText},
     {Problem::InvalidBitmap, InvalidBitmapText},
     {Problem::KitEndsInPalette, "the file ends inside the kit palette"},
+    {Problem::NoPicture, "There is no picture to export. Load an 8-bit BMP picture first."},
 
     {Problem::KitRefused, "Cannot use {f} as a kit file: {c}."},
     {Problem::KitMissing, "the file does not exist"},
@@ -133,6 +134,11 @@ constexpr ProblemText Texts[] = {
     {Problem::OtherBytesDiffer, "bytes the {0} did not write differ from what it found"},
     {Problem::JournalNotAKit, "its account of the {0} does not add up to a kit"},
     {Problem::KitLongNow, "the file is {0} bytes long now"},
+    {Problem::PutBackUntouched, "{f}: {0} into it was stopped before it had begun to write; the kit is as it was."},
+    {Problem::PutBack,
+     "{f}: {0} into it was stopped before it had finished; Velmora put back the {1} bytes it had changed, so the kit "
+     "is as it was before that {2}."},
+    {Problem::JournalLeftAlone, "{f}: {c}."},
 
     {Problem::QfsNotQfs, "it does not begin with a QFS header"},
     {Problem::QfsDamaged, "its compressed data is damaged ({c})"},
@@ -191,7 +197,6 @@ void Fill(const Outcome& outcome, std::string_view field, std::string& out) {
 
 std::string OutcomeText(const Outcome& outcome) {
   const std::size_t code = static_cast<std::size_t>(outcome.Code);
-  if (outcome.Kind == OutcomeKind::Done && outcome.Code == Problem::None) return {};
   const std::string_view text = code < ProblemCount ? Texts[code].Text : std::string_view();
   std::string out;
   out.reserve(text.size());

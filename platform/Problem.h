@@ -56,6 +56,7 @@ enum class Problem : std::uint8_t {
   NotEightBit,
   InvalidBitmap,
   KitEndsInPalette,
+  NoPicture,
 
   // A kit file as a whole: opening, locking, its size and signature.
   KitRefused,       // the front of every refusal of a kit: names the file, tells the cause
@@ -114,6 +115,10 @@ enum class Problem : std::uint8_t {
   OtherBytesDiffer,
   JournalNotAKit,
   KitLongNow,
+  // What opening a kit says of a journal it found (a notice: the kit opens all the same).
+  PutBackUntouched,
+  PutBack,
+  JournalLeftAlone,
 
   // QFS compression.
   QfsNotQfs,

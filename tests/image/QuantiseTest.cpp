@@ -79,6 +79,36 @@ TEST(QuantisePalette, MoreColoursThanTheLimitGiveAtMostTheLimitDistinctAndSorted
   }
 }
 
+// The palette for the eye groups colours with red and blue scaled down, where near colours
+// fall together, and scales them back up, where the top values could overshoot.
+TEST(QuantisePaletteForTheEye, ColoursThatFitAreKeptExactlyThoughScaledTheyFallTogether) {
+  const std::vector<WeightedColour> colours = {
+      {0x010000, 5}, {0x020000, 5}, {0x000001, 2}, {0x000002, 2}, {0xFFFFFF, 1}};
+  EXPECT_EQ(QuantisePaletteForTheEye(colours, 63),
+            (std::vector<PackedRgb>{0x000001, 0x000002, 0x010000, 0x020000, 0xFFFFFF}));
+  EXPECT_TRUE(QuantisePaletteForTheEye({}, 63).empty());
+}
+
+TEST(QuantisePaletteForTheEye, KeepsLargeAreasOfTheTopValuesAndCostsLittleSquaredError) {
+  // Large areas of pure red, pure blue and white beside a smooth picture.
+  std::vector<std::uint8_t> rgb = Smooth(100, 100, 11);
+  for (const PackedRgb colour : {0xFF0000u, 0x0000FFu, 0xFFFFFFu})
+    for (int i = 0; i < 2000; ++i)
+      rgb.insert(rgb.end(), {std::uint8_t(RedOf(colour)), std::uint8_t(GreenOf(colour)), std::uint8_t(BlueOf(colour))});
+  const std::vector<WeightedColour> histogram = HistogramOf(rgb);
+  for (const int limit : {63, 256}) {
+    SCOPED_TRACE(limit);
+    const std::vector<PackedRgb> palette = QuantisePaletteForTheEye(histogram, limit);
+    EXPECT_LE(palette.size(), std::size_t(limit));
+    EXPECT_TRUE(std::is_sorted(palette.begin(), palette.end()));
+    EXPECT_EQ(std::adjacent_find(palette.begin(), palette.end()), palette.end());
+    for (const PackedRgb colour : {0xFF0000u, 0x0000FFu, 0xFFFFFFu})
+      EXPECT_NE(std::find(palette.begin(), palette.end(), colour), palette.end()) << std::hex << colour;
+    // Not tuned for squared error, but never far from the palette that is.
+    EXPECT_LE(MeanSquaredError(rgb, palette), 1.2 * MeanSquaredError(rgb, QuantisePalette(histogram, limit)));
+  }
+}
+
 // The same histogram in another order, split into repeats, or as the pixels themselves.
 TEST(QuantisePalette, TheHistogramAloneDecides) {
   const std::vector<std::uint8_t> rgb = Smooth(120, 90, 3);

@@ -55,9 +55,10 @@ std::pair<QImage, RgbPicture> Drawn(int width, int height, Colour colour, Alpha 
 
 // The 8-bit BMP file that the picture converts to, and its colours. A picture whose own
 // colours the export uses converts to at most 63, which the kit range then holds exactly.
-std::set<std::uint32_t> WriteConverted(const RgbPicture& picture, const std::filesystem::path& file, int colours) {
+std::set<std::uint32_t> WriteConverted(const RgbPicture& picture, const std::filesystem::path& file, int colours,
+                                       bool dither = false) {
   GBitmap image;
-  ConvertToEightBit(image, picture.rgb.data(), picture.width, picture.height, colours);
+  ConvertToEightBit(image, picture.rgb.data(), picture.width, picture.height, colours, dither);
   TMemoryStream stream;
   WriteBitmapStream(image, stream);
   testsupport::WriteBytes(file, {stream.Memory(), stream.Memory() + stream.Size()});
@@ -174,6 +175,22 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
         EXPECT_EQ(KitRangeColours(testsupport::ReadBytes(kit), colours.size()), colours);
       }
       EXPECT_TRUE(FilesIn(temp.Path()).empty()) << "the converted picture stayed behind";
+
+      // Dithered once: a picture in its own colours as it converts (to at most 63, which the
+      // export's step then keeps), one in the kit's colours by the export's step alone, from
+      // the picture converted without dithering.
+      const auto ditheredFrom = dir / (std::to_string(n) + "-dithered.bmp");
+      WriteConverted(c.looks, ditheredFrom, own ? OwnPaletteColours : PaletteEntries, own);
+      const auto dithered = KitCopy(std::to_string(n) + "-dithered.fsh");
+      const auto ditheredOnce = KitCopy(std::to_string(n) + "-dithered-once.fsh");
+      const std::string palette = own ? name : "kit";
+      const KitRun ditheredRun = RunKit({"export", "--convert", "--scale", "nearest", "--dither", "--" + name,
+                                         c.picture.string(), "--palette", palette, dithered.string()});
+      EXPECT_EQ(ditheredRun.status, 0) << Shown(ditheredRun);
+      const KitRun onceRun = RunKit({"export", "--dither", "--" + name, ditheredFrom.string(), "--palette", palette,
+                                     ditheredOnce.string()});
+      EXPECT_EQ(onceRun.status, 0) << Shown(onceRun);
+      EXPECT_TRUE(testsupport::ReadBytes(dithered) == testsupport::ReadBytes(ditheredOnce)) << "dithered twice";
 
       // Without --convert the window's refusal, and the kit as it was.
       bool held = true;

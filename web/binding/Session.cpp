@@ -173,7 +173,7 @@ val LoadConvertedFile(const std::string& name, const val& bytes, int paletteSour
 bool IsExportableBmp(const val& head, double size) { return IsEightBitUncompressedBmpFile(FromJs(head), size); }
 
 val PictureRefusal() {
-  return TheSession().Image.Pixels ? val::null() : Message(NoPictureText, ErrorCaption);
+  return TheSession().Image.Pixels ? val::null() : MessageOf(Refused(Problem::NoPicture));
 }
 
 val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType, int paletteSource,
@@ -182,7 +182,7 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
     Session& session = TheSession();
     val result = val::object();
     if (!session.Image.Pixels) {
-      result.set("refused", Message(NoPictureText, ErrorCaption));
+      result.set("refused", MessageOf(Refused(Problem::NoPicture)));
       return result;
     }
     const ColourChoices colourChoices = ChoicesFromJs(choices);

@@ -123,7 +123,7 @@ val ExportSteps(const std::string& kitName, const val& kitBytes, const val& pict
     if (ownPalette >= 0 && ownPalette < ImageTypes && Given(pictures, ownPalette))
       request.OwnPalette = KitImageType(ownPalette);
     if (ExportSteps(request).empty()) {
-      result.set("refused", Message(NoPictureText, ErrorCaption));
+      result.set("refused", MessageOf(Refused(Problem::NoPicture)));
       return result;
     }
     StepPictures given(pictures, request);
