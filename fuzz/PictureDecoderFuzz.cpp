@@ -20,11 +20,11 @@ constexpr std::int64_t ConvertedLimit = 64 * 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   DecodedPicture picture;
-  std::string why;
+  Outcome why;
   const PictureDecoded decoded = DecodePicture({data, size}, "fuzz", picture, why);
   if (decoded != PictureDecoded::Decoded) {
     Require(picture.Pixels.empty(), "a refused picture kept pixels");
-    Require(decoded == PictureDecoded::NotRead || !why.empty(), "a refusal without its reason");
+    Require(decoded == PictureDecoded::NotRead || !OutcomeText(why).empty(), "a refusal without its reason");
     return 0;
   }
   const std::int64_t pixels = std::int64_t(picture.Width) * picture.Height;

@@ -75,14 +75,20 @@ private:
 
 }  // namespace
 
-const char* BmpRefusalReason(BmpRefusal refusal) {
+Problem BmpRefusalProblem(BmpRefusal refusal) {
   switch (refusal) {
-    case BmpRefusal::Damaged: return "its headers or colour table run past the end of the file";
-    case BmpRefusal::PixelsPastEnd: return "its pixel data runs past the end of the file";
+    case BmpRefusal::Damaged: return Problem::BmpHeadersPastEnd;
+    case BmpRefusal::PixelsPastEnd: return Problem::BmpPixelsPastEnd;
     case BmpRefusal::TooLarge:
-    case BmpRefusal::RunLengthTooLarge: return "there is not enough memory for its pixels";
-    default: return "its headers are not valid";
+    case BmpRefusal::RunLengthTooLarge: return Problem::BmpNoMemory;
+    default: return Problem::BmpHeadersInvalid;
   }
+}
+
+Outcome BmpDamaged(const std::string& name, Problem why) {
+  return About(Because(OutcomeKind::Refused, Problem::PictureNotLoaded,
+                       Because(Refused(Problem::PictureDamaged), Refused(why))),
+               name);
 }
 
 bool BmpSource::Read(std::uint64_t at, void* to, std::uint64_t count) const {

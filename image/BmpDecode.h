@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Bmp.h"
+#include "platform/Outcome.h"
 
 // A picture as decoded: a colour table and its indices, or colours of its own. Rows top row
 // first, without fill.
@@ -62,7 +63,9 @@ enum class BmpRefusal {
 };
 
 // Why, in the words that follow "the file is damaged (".
-const char* BmpRefusalReason(BmpRefusal refusal);
+Problem BmpRefusalProblem(BmpRefusal refusal);
+// "Cannot load <name>: the file is damaged (<why>)."
+Outcome BmpDamaged(const std::string& name, Problem why);
 
 // The first bytes that tell all the headers say (the largest header and three masks).
 inline constexpr std::size_t BmpLayoutBytes = FileHeaderBytes + 124 + 16;

@@ -22,7 +22,7 @@ enum class ReadOutcome { Accepted, NotEightBit, Damaged };
 
 struct ReadResult {
   ReadOutcome outcome;
-  const char* reason;  // why a damaged file was refused
+  Problem reason;  // why a damaged file was refused
 };
 
 // Fills count bytes at buffer from the source's bytes at offset; whatever the source does
@@ -97,28 +97,28 @@ ReadResult ReadImage(GBitmap& image, Source& readAt, std::int64_t size, bool eig
   // What the fields say where the decoder finds no picture, what it finds otherwise.
   const bool eightBit = refusal == BmpRefusal::None ? layout.EightBitUncompressed()
                                                     : info.biCompression == BI_RGB && info.biBitCount == 8;
-  if (eightBitOnly && !eightBit) return {ReadOutcome::NotEightBit, nullptr};
-  if (refusal != BmpRefusal::None) return {ReadOutcome::Damaged, BmpRefusalReason(refusal)};
+  if (eightBitOnly && !eightBit) return {ReadOutcome::NotEightBit, Problem::None};
+  if (refusal != BmpRefusal::None) return {ReadOutcome::Damaged, BmpRefusalProblem(refusal)};
   ReadColourTable(image, layout, readAt, size);
   if (layout.Kind != BmpHeaderKind::Windows) info = CommonInfoHeader(layout);
 
   std::uint64_t count = 0;
-  if (!PixelByteCount(info, count)) return {ReadOutcome::Damaged, "its picture size is not valid"};
+  if (!PixelByteCount(info, count)) return {ReadOutcome::Damaged, Problem::BmpSizeInvalid};
   // Checked against the source before anything is allocated.
   const std::uint64_t start = layout.PixelsAt;
   if (start > static_cast<std::uint64_t>(size) || count > static_cast<std::uint64_t>(size) - start)
-    return {ReadOutcome::Damaged, "its pixel data runs past the end of the file"};
+    return {ReadOutcome::Damaged, Problem::BmpPixelsPastEnd};
 
   std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[count ? count : 1]);
-  if (!pixels) return {ReadOutcome::Damaged, "there is not enough memory for its pixels"};
+  if (!pixels) return {ReadOutcome::Damaged, Problem::BmpNoMemory};
   AdviseWholeUse(pixels.get(), count);
   if (readAt(start, pixels.get(), count) != count)
-    return {ReadOutcome::Damaged, "its pixel data could not be read"};
+    return {ReadOutcome::Damaged, Problem::BmpPixelsUnread};
   info.biSizeImage = static_cast<std::uint32_t>(count);
   // The record's pixels follow what comes before them in the file.
   image.FileHeader.bfOffBits = static_cast<std::uint32_t>(start);
   image.Pixels = std::move(pixels);
-  return {ReadOutcome::Accepted, nullptr};
+  return {ReadOutcome::Accepted, Problem::None};
 }
 
 }  // namespace
@@ -137,8 +137,7 @@ Outcome LoadBitmapFile(GBitmap& image, const std::string& fileName, std::vector<
     return About(Because(Refused(Problem::PictureNotLoaded), SystemFailed(file.ErrorText())), fileName);
   }
   if (result.outcome == ReadOutcome::NotEightBit) return As(OutcomeKind::NotEightBit, Refused(Problem::NotEightBit));
-  if (result.outcome == ReadOutcome::Damaged)
-    return About(Because(Refused(Problem::PictureNotLoaded), Refused(Problem::PictureDamaged, {result.reason})), fileName);
+  if (result.outcome == ReadOutcome::Damaged) return BmpDamaged(fileName, result.reason);
   if (head) {
     head->clear();
     const std::uint32_t headBytes = image.FileHeader.bfOffBits;

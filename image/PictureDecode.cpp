@@ -32,11 +32,6 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
-std::string TooLarge(const std::string& name, std::int64_t width, std::int64_t height) {
-  return "Cannot convert " + name + ": the picture is too large (" + std::to_string(width) + " x " +
-         std::to_string(height) + ").";
-}
-
 const char* FormatName(PictureKind kind) { return kind == PictureKind::Png ? "PNG" : "JPEG"; }
 
 
@@ -204,9 +199,9 @@ bool DecodeTrueColourPng(std::span<const std::uint8_t> bytes, std::vector<std::u
 }
 
 PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned, PictureKind kind,
-                             const std::string& name, DecodedPicture& picture, std::string& why) {
+                             const std::string& name, DecodedPicture& picture, Outcome& why) {
   const auto damaged = [&] {
-    why = "Cannot load " + name + ": its " + FormatName(kind) + " data is damaged (" + stbi_failure_reason() + ").";
+    why = NotLoaded(name, Refused(Problem::FormatDamaged, {FormatName(kind), stbi_failure_reason()}));
     return PictureDecoded::Refused;
   };
   if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) return damaged();
@@ -224,7 +219,7 @@ PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, std::vector<st
   }
   // Each side may be up to 2^32: compared by division, never multiplied.
   if (sides[0] > 0 && sides[1] > MaxConvertedPixels / sides[0]) {
-    why = TooLarge(name, sides[0], sides[1]);
+    why = TooLargeToConvert(name, sides[0], sides[1]);
     return PictureDecoded::Refused;
   }
   DecodedPicture decoded;
@@ -263,8 +258,9 @@ PictureKind PictureKindOf(std::span<const std::uint8_t> bytes) {
 namespace {
 
 PictureDecoded Decode(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned, const std::string& name,
-                      DecodedPicture& picture, std::string& why) {
+                      DecodedPicture& picture, Outcome& why) {
   picture = {};
+  why = Done();
   const PictureKind kind = PictureKindOf(bytes);
   if (kind == PictureKind::Other) return PictureDecoded::NotRead;
   if (kind != PictureKind::Bmp) return DecodeWithStb(bytes, owned, kind, name, picture, why);
@@ -273,25 +269,39 @@ PictureDecoded Decode(std::span<const std::uint8_t> bytes, std::vector<std::uint
   const std::int64_t pixels = std::int64_t(layout.Width) * layout.Height;
   if (refusal == BmpRefusal::TooLarge || refusal == BmpRefusal::RunLengthTooLarge ||
       (refusal == BmpRefusal::None && pixels > MaxConvertedPixels)) {
-    why = TooLarge(name, layout.Width, layout.Height);
+    why = TooLargeToConvert(name, layout.Width, layout.Height);
     return PictureDecoded::Refused;
   }
   if (refusal == BmpRefusal::None) refusal = DecodeBmp(bytes, picture);
   if (refusal == BmpRefusal::None) return PictureDecoded::Decoded;
-  why = "Cannot load " + name + ": the file is damaged (" + BmpRefusalReason(refusal) + ").";
+  why = BmpDamaged(name, BmpRefusalProblem(refusal));
   return PictureDecoded::Refused;
 }
 
 }  // namespace
 
 PictureDecoded DecodePicture(std::span<const std::uint8_t> bytes, const std::string& name, DecodedPicture& picture,
-                             std::string& why) {
+                             Outcome& why) {
   return Decode(bytes, nullptr, name, picture, why);
 }
 
 PictureDecoded DecodePicture(std::vector<std::uint8_t>&& bytes, const std::string& name, DecodedPicture& picture,
-                             std::string& why) {
+                             Outcome& why) {
   const PictureDecoded decoded = Decode(bytes, &bytes, name, picture, why);
   if (decoded != PictureDecoded::NotRead) std::vector<std::uint8_t>().swap(bytes);
   return decoded;
+}
+
+Outcome NotLoaded(const std::string& name, Outcome why) {
+  const OutcomeKind kind = why.Kind;
+  return About(Because(kind, Problem::PictureNotLoaded, std::move(why)), name);
+}
+
+Outcome NotConverted(const std::string& name, Outcome why) {
+  const OutcomeKind kind = why.Kind;
+  return About(Because(kind, Problem::PictureNotConverted, std::move(why)), name);
+}
+
+Outcome TooLargeToConvert(const std::string& name, std::int64_t width, std::int64_t height) {
+  return NotConverted(name, Refused(Problem::PictureTooLarge, {std::to_string(width), std::to_string(height)}));
 }

@@ -25,9 +25,15 @@ enum class PictureDecoded {
 // colours (red, green, blue, alpha); BMP as DecodeBmp gives it. Nothing is allocated for a
 // picture of more than MaxConvertedPixels pixels, which is refused as too large to convert.
 PictureDecoded DecodePicture(std::span<const std::uint8_t> bytes, const std::string& name, DecodedPicture& picture,
-                             std::string& why);
+                             Outcome& why);
 // The same from bytes it may use up as it decodes (a PNG's image data is gathered where it
 // lies rather than in a copy); they are released, empty, when it returns, except for a
 // picture of a kind the engine does not read (NotRead), whose bytes are left as they were.
 PictureDecoded DecodePicture(std::vector<std::uint8_t>&& bytes, const std::string& name, DecodedPicture& picture,
-                             std::string& why);
+                             Outcome& why);
+
+// "Cannot load <name>: <why>." and "Cannot convert <name>: <why>.", of why's kind.
+Outcome NotLoaded(const std::string& name, Outcome why);
+Outcome NotConverted(const std::string& name, Outcome why);
+// "Cannot convert <name>: the picture is too large (<width> x <height>)."
+Outcome TooLargeToConvert(const std::string& name, std::int64_t width, std::int64_t height);

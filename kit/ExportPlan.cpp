@@ -62,47 +62,33 @@ ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const TrueColourArt&
 }
 
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const ExportRequest& request, const PictureLoader& load) {
+  PicturePlan pictures = PlanPictures(request, load, false);
+  return PlanKitExport(kit, pictures);
+}
+
+ExportPlan PlanKitExport(const std::vector<std::uint8_t>& kit, PicturePlan& pictures, const StepReached& reached) {
+  const ExportRequest& request = pictures.Request;
   ExportPlan plan = Begun(kit);
   plan.OwnPalette = request.OwnPalette;
   plan.Recoloured = ImagesRecolouredBy(request, kit);
-  for (const ExportStep& step : ExportSteps(request)) {
+  for (std::size_t s = 0; s < pictures.Steps.size(); ++s) {
+    const ExportStep& step = pictures.Steps[s]->Step;
     const std::string& file = request.Pictures[std::size_t(step.Type)];
     plan.Subject = file;
-    if (request.LoadArt) {
-      // A picture scaled smoothly from its true colours takes the place of the window's steps.
-      TrueColourArt art;
-      std::optional<Outcome> loaded;
-      plan.Result = Guarded([&] {
-        loaded = request.LoadArt(file, art);
-        return loaded.value_or(Done());
-      });
-      SmoothExportPlan smooth;
-      if (plan.Result && loaded)
-        plan.Result = Guarded([&] { smooth = PlanSmoothExport(art, step.Type, step.Source, request.Choices, plan.Kit); });
-      if (!plan.Result) {
-        plan.PictureRefused = true;
-        return plan;
-      }
-      if (loaded) {
-        for (KitRange& range : smooth.Plan.Writes) plan.Writes.push_back(std::move(range));
-        plan.Palette = plan.Palette || smooth.Plan.Palette;
-        plan.Described += (plan.Described.empty() ? "" : ", ") + DescribePlan(smooth.Plan);
-        plan.Scaled.push_back({file, smooth.Colours});
-        continue;
-      }
-    }
-    GBitmap image;
-    plan.Result = Guarded([&] { return load(file, step.Source, image); });
-    KitExportJob job{image, {step.Source, step.Type, request.Choices}, {}, {}, {}};
-    KitExportPlan made;
-    if (plan.Result) plan.Result = Guarded([&] { made = PrepareKitExport(job, plan.Kit); });
-    if (!plan.Result) {
+    const StepWrites& writes = WritesOfStep(pictures, s, plan.Kit);
+    if (reached) reached(s);
+    if (!writes.Result) {
+      plan.Result = writes.Result;
       plan.PictureRefused = true;
       return plan;
     }
-    for (KitRange& range : made.Writes) plan.Writes.push_back(std::move(range));
-    plan.Palette = plan.Palette || made.Palette;
-    plan.Described += (plan.Described.empty() ? "" : ", ") + DescribePlan(made);
+    for (const KitRange& range : writes.Made.Writes) {
+      ApplyKitRange(plan.Kit, range);
+      plan.Writes.push_back(range);
+    }
+    plan.Palette = plan.Palette || writes.Made.Palette;
+    plan.Described += (plan.Described.empty() ? "" : ", ") + DescribePlan(writes.Made);
+    if (writes.ScaledColours) plan.Scaled.push_back({file, *writes.ScaledColours});
   }
   plan.Subject.clear();
   Finished(plan, kit);

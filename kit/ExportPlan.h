@@ -15,6 +15,7 @@
 #include "kit/KitExport.h"
 #include "kit/KitFile.h"
 #include "kit/KitWrite.h"
+#include "kit/PicturePlan.h"
 #include "kit/SmoothExport.h"
 #include "platform/Outcome.h"
 
@@ -47,6 +48,11 @@ ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const TrueColourArt&
 // Up to three pictures, each loaded afresh (velmora-kit export, the Windows program, the
 // page's whole kit).
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, const ExportRequest& request, const PictureLoader& load);
+// The same for one kit of a batch, on the pictures the batch shares (PlanPictures): what
+// PlanExport gives for that kit alone. reached, when given, is told each step's index as the
+// kit comes to it, its picture loaded (or refused).
+using StepReached = std::function<void(std::size_t step)>;
+ExportPlan PlanKitExport(const std::vector<std::uint8_t>& kit, PicturePlan& pictures, const StepReached& reached = {});
 
 struct ExportReport {
   Outcome Result;          // done, or why not in the user's words

@@ -16,7 +16,6 @@ struct ProblemText {
 
 constexpr ProblemText Texts[] = {
     {Problem::None, ""},
-    {Problem::Said, "{0}"},
     {Problem::SystemWords, "{0}"},
     {Problem::OutOfMemory, OutOfMemoryText},
     {Problem::Unexpected, UnknownExceptionText},
@@ -28,7 +27,41 @@ constexpr ProblemText Texts[] = {
     {Problem::StoppedBeforeKit, "the command was stopped before the kit had come"},
 
     {Problem::PictureNotLoaded, "Cannot load {f}: {c}."},
-    {Problem::PictureDamaged, "the file is damaged ({0})"},
+    {Problem::PictureNotConverted, "Cannot convert {f}: {c}."},
+    {Problem::PictureDamaged, "the file is damaged ({c})"},
+    {Problem::FormatDamaged, "its {0} data is damaged ({1})"},
+    {Problem::PictureTooLarge, "the picture is too large ({0} x {1})"},
+    {Problem::PictureTooLargeUnsized, "the picture is too large"},
+    {Problem::BmpHeadersPastEnd, "its headers or colour table run past the end of the file"},
+    {Problem::BmpPixelsPastEnd, "its pixel data runs past the end of the file"},
+    {Problem::BmpNoMemory, "there is not enough memory for its pixels"},
+    {Problem::BmpHeadersInvalid, "its headers are not valid"},
+    {Problem::BmpSizeInvalid, "its picture size is not valid"},
+    {Problem::BmpPixelsUnread, "its pixel data could not be read"},
+    {Problem::BmpFewerPixels, "it holds fewer pixels than its size says"},
+    {Problem::NotIndexed, "it holds colours of its own, not the values of a colour table"},
+    {Problem::GuiModuleMissing, "its picture module {0} cannot be loaded ({1})"},
+
+    {Problem::NotDoneUnusable, "{0}: {1} cannot be used."},
+    {Problem::NotExportedUnusable, "Not exported: {0} cannot be used."},
+    {Problem::FileNotWritten, "Cannot write {f}: {c}."},
+    {Problem::FileExists, "Not written: the file already exists (give --force to replace it)."},
+    {Problem::FolderNotMade, "Cannot make the folder {f}."},
+    {Problem::FolderNotMadeBecause, "Cannot make the folder {f}: {0}."},
+    {Problem::PngNotWritten, "Cannot write PNG pictures: {c}."},
+    {Problem::SheetNotDrawn, "Cannot draw the sheet: {c}."},
+    {Problem::PaletteFileTooLong,
+     "Cannot use {f}: it is {0} bytes long, longer than any palette file of {1} colours (at most {2} bytes)."},
+    {Problem::PaletteNorPicture, "it is neither a GIMP palette (\"{0}\"), a JASC palette (\"{1}\") nor a picture"},
+    {Problem::NotImported, "Not imported: {c}."},
+    {Problem::ImportNotAFolder, "it is not a folder"},
+    {Problem::ImportNoFolder, "there is no such folder"},
+    {Problem::ImportTwoForSlot, "it holds {0} for {1}: move away the one not to take"},
+    {Problem::ImportNothingNamed, "it holds no picture named as extract names them ({0}.bmp or .png, ... {1}.png)"},
+    {Problem::ImportTakenAlready, "{0} goes into {1} already"},
+    {Problem::ImportNotLevelZero, "it is the size of {0}: --levels fills the smaller levels from a picture of level 0"},
+    {Problem::ImportNoSlot, "it is {0}; the kit's images are {1}"},
+    {Problem::ImportNoSlotOf, "it is {0}, not the size of {1}"},
     {Problem::NotEightBit, EightBitOnlyText},
     {Problem::InvalidBitmap, InvalidBitmapText},
     {Problem::KitEndsInPalette, "the file ends inside the kit palette"},
@@ -128,7 +161,8 @@ constexpr bool InOrder() {
     if (static_cast<std::size_t>(Texts[i].Code) != i) return false;
   return true;
 }
-static_assert(InOrder(), "every problem has its text, in the enumeration's order");
+static_assert(InOrder() && ProblemCount == static_cast<std::size_t>(Problem::Count),
+              "every problem has its text, in the enumeration's order");
 
 std::string_view Value(const Outcome& outcome, char digit) {
   const std::size_t at = std::size_t(digit - '0');

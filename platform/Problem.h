@@ -6,7 +6,6 @@
 
 enum class Problem : std::uint8_t {
   None,
-  Said,         // composed by the caller, the words whole in the first value
   SystemWords,  // the system's own words: a call's error text, an exception's message
   OutOfMemory,
   Unexpected,
@@ -18,8 +17,42 @@ enum class Problem : std::uint8_t {
   StoppedBeforeKit,
 
   // Pictures.
-  PictureNotLoaded,  // names the file, tells the cause
+  PictureNotLoaded,     // names the file, tells the cause
+  PictureNotConverted,  // names the file, tells the cause
   PictureDamaged,
+  FormatDamaged,
+  PictureTooLarge,
+  PictureTooLargeUnsized,
+  BmpHeadersPastEnd,
+  BmpPixelsPastEnd,
+  BmpNoMemory,
+  BmpHeadersInvalid,
+  BmpSizeInvalid,
+  BmpPixelsUnread,
+  BmpFewerPixels,
+  NotIndexed,
+  GuiModuleMissing,
+
+  // velmora-kit's commands: what a command did not do, and why.
+  NotDoneUnusable,
+  NotExportedUnusable,
+  FileNotWritten,  // names the file, tells the cause
+  FileExists,
+  FolderNotMade,
+  FolderNotMadeBecause,
+  PngNotWritten,
+  SheetNotDrawn,
+  PaletteFileTooLong,
+  PaletteNorPicture,
+  NotImported,
+  ImportNotAFolder,
+  ImportNoFolder,
+  ImportTwoForSlot,
+  ImportNothingNamed,
+  ImportTakenAlready,
+  ImportNotLevelZero,
+  ImportNoSlot,
+  ImportNoSlotOf,
   NotEightBit,
   InvalidBitmap,
   KitEndsInPalette,
@@ -101,4 +134,6 @@ enum class Problem : std::uint8_t {
   PaletteNeitherKind,
   PaletteWrongCount,
   PaletteTakes,
+
+  Count  // not a problem: how many there are
 };

@@ -26,13 +26,16 @@ bool EachKit(const QStringList& kits, const BatchWords& words, Console& console,
     if (const Outcome raised = Guarded([&] { ok = work(kits[i]); }); !raised) Fail(console, FileBytes(kits[i]), OutcomeText(raised));
     ++(ok ? done : refused);
   }
-  if (kits.size() > 1) {
-    std::string summary = Kits(done) + " " + words.Done;
-    if (refused) summary += ", " + std::to_string(refused) + " refused";
-    if (stopped) summary += ", " + std::to_string(stopped) + " not begun (the command was stopped)";
-    Tell(console, summary);
-  }
+  SayBatchSummary(int(kits.size()), {done, refused, stopped}, words, console);
   return done == kits.size();
+}
+
+void SayBatchSummary(int kits, const BatchCounts& counts, const BatchWords& words, Console& console) {
+  if (kits <= 1) return;
+  std::string summary = Kits(counts.Done) + " " + words.Done;
+  if (counts.Refused) summary += ", " + std::to_string(counts.Refused) + " refused";
+  if (counts.Stopped) summary += ", " + std::to_string(counts.Stopped) + " not begun (the command was stopped)";
+  Tell(console, summary);
 }
 
 std::optional<QStringList> NamesAfterKits(const QStringList& kits, const Command& command, Console& console) {

@@ -24,6 +24,13 @@ struct BatchWords {
 bool EachKit(const QStringList& kits, const BatchWords& words, Console& console,
              const std::function<bool(const QString& kit)>& work);
 
+struct BatchCounts {
+  int Done = 0, Refused = 0, Stopped = 0;
+};
+
+// After more than one kit, the line on standard error that counts them.
+void SayBatchSummary(int kits, const BatchCounts& counts, const BatchWords& words, Console& console);
+
 // The names that outputs named after the kits take ("home" for home.fsh); none after a
 // usage error, when two kits would write the same output.
 std::optional<QStringList> NamesAfterKits(const QStringList& kits, const Command& command, Console& console);

@@ -43,7 +43,7 @@ int RunExtract(const Command& command, const QCommandLineParser& parser, Console
   const GuiServices* gui = nullptr;
   std::string why;
   if (png && !(gui = Gui(why))) {
-    Fail(console, ProgramName, "Cannot write PNG pictures: " + why + ".");
+    Fail(console, ProgramName, OutcomeText(Because(OutcomeKind::Failed, Problem::PngNotWritten, SystemFailed(why))));
     return Status(console);
   }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Outcome.h"
 #include "platform/SysUtils.h"
 
 #ifndef VELMORA_GUI_MODULE_DIR
@@ -56,7 +57,7 @@ const GuiServices* Gui(std::string& why) {
     }
     reasons = module.errorString();
   }
-  why = "its picture module " + std::string(GuiModuleName) + " cannot be loaded (" + reasons.toStdString() + ")";
+  why = OutcomeText(Failed(Problem::GuiModuleMissing, {GuiModuleName, reasons.toStdString()}));
   return nullptr;
 }
 

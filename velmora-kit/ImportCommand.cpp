@@ -50,13 +50,13 @@ std::vector<KitSlot> ChosenSlots(const QString& image, const QString& level) {
 }
 
 // Why a picture of this size goes into none of the slots.
-std::string NoSlotText(const IndexedPicture& picture, const std::vector<KitSlot>& candidates) {
-  const std::string size = "it is " + Size(picture.Width, picture.Height);
-  if (candidates.size() == KitLayout.size()) return size + "; the kit's images are " + SlotSizes();
+Outcome NoSlot(const IndexedPicture& picture, const std::vector<KitSlot>& candidates) {
+  const std::string size = Size(picture.Width, picture.Height);
+  if (candidates.size() == KitLayout.size()) return Refused(Problem::ImportNoSlot, {size, SlotSizes()});
   std::vector<std::string> named;
   for (const KitSlot& slot : candidates)
     named.push_back(KitSlotName(slot) + " (" + Size(int(slot.Width), int(slot.Height)) + ")");
-  return size + ", not the size of " + Listed(named, " or ");
+  return Refused(Problem::ImportNoSlotOf, {size, Listed(named, " or ")});
 }
 
 // The pictures of the folder named as extract names them, each for its slot; false after
@@ -66,7 +66,8 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
   const std::filesystem::path dir = FileSystemPath(folder);
   if (!std::filesystem::is_directory(dir, error)) {
     const bool exists = std::filesystem::exists(dir, error);
-    Fail(console, folder, std::string("Not imported: ") + (exists ? "it is not a folder." : "there is no such folder."));
+    Fail(console, folder, OutcomeText(Because(OutcomeKind::Refused, Problem::NotImported,
+                                              Refused(exists ? Problem::ImportNotAFolder : Problem::ImportNoFolder))));
     return false;
   }
   std::vector<std::string> found;
@@ -77,8 +78,8 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
       if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) files.push_back(FileSystemName(file));
     }
     if (files.size() > 1) {
-      Fail(console, folder, "Not imported: it holds " + Listed(files) + " for " + KitSlotName(slot) +
-                                ": move away the one not to take.");
+      Fail(console, folder, OutcomeText(Because(OutcomeKind::Refused, Problem::NotImported,
+                                                Refused(Problem::ImportTwoForSlot, {Listed(files), KitSlotName(slot)}))));
       return false;
     }
     if (files.empty()) continue;
@@ -86,9 +87,9 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
     found.push_back(FileSystemName(FileSystemPath(files[0]).filename()));
   }
   if (imports.empty()) {
-    Fail(console, folder, "Not imported: it holds no picture named as extract names them (" +
-                              KitSlotName(KitLayout.front()) + ".bmp or .png, ... " + KitSlotName(KitLayout.back()) +
-                              ".png).");
+    Fail(console, folder, OutcomeText(Because(OutcomeKind::Refused, Problem::NotImported,
+                                              Refused(Problem::ImportNothingNamed, {KitSlotName(KitLayout.front()),
+                                                                                    KitSlotName(KitLayout.back())}))));
     return false;
   }
   Say(console, folder + ": found " + Listed(found));
@@ -107,21 +108,20 @@ std::vector<std::string> ReadImports(std::vector<Import>& imports, bool convert,
                                    std::to_string(import.Picture.Colours.size()) + " colours in its table");
     for (const KitSlot& slot : import.Slots)
       if (int(slot.Width) == import.Picture.Width && int(slot.Height) == import.Picture.Height) import.Slot = slot;
-    std::string why;
+    Outcome why;
     if (!import.Slot) {
-      why = NoSlotText(import.Picture, import.Slots);
+      why = NoSlot(import.Picture, import.Slots);
     } else if (levels && import.Slot->Level != 0) {
-      why = "it is the size of " + KitSlotName(*import.Slot) + ": --levels fills the smaller levels from a picture "
-            "of level 0";
+      why = Refused(Problem::ImportNotLevelZero, {KitSlotName(*import.Slot)});
     } else {
       for (const Import& other : imports) {
         if (&other == &import) break;
         if (other.Slot && other.Slot->Offset == import.Slot->Offset)
-          why = other.File + " goes into " + KitSlotName(*import.Slot) + " already";
+          why = Refused(Problem::ImportTakenAlready, {other.File, KitSlotName(*import.Slot)});
       }
     }
-    if (why.empty()) continue;
-    Fail(console, import.File, "Not imported: " + why + ".");
+    if (why) continue;
+    Fail(console, import.File, OutcomeText(Because(OutcomeKind::Refused, Problem::NotImported, why)));
     import.Slot.reset();
     refused.push_back(import.File);
   }
@@ -155,7 +155,7 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
   if (fromFolder) {
     const std::string folder = FileBytes(parser.value("from"));
     if (!PicturesIn(folder, imports, console)) {
-      Fail(console, kit, "Not imported: " + folder + " cannot be used.");
+      Fail(console, kit, OutcomeText(Refused(Problem::NotDoneUnusable, {"Not imported", folder})));
       return Status(console);
     }
   } else {
@@ -164,7 +164,7 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
   }
   if (const std::vector<std::string> refused = ReadImports(imports, parser.isSet("convert"), levels, console);
       !refused.empty()) {
-    Fail(console, kit, "Not imported: " + Listed(refused) + " cannot be used.");
+    Fail(console, kit, OutcomeText(Refused(Problem::NotDoneUnusable, {"Not imported", Listed(refused)})));
     return Status(console);
   }
 

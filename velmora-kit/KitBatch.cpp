@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
+#include <memory>
 #include <vector>
 
 #include "image/BmpDecode.h"
@@ -18,6 +18,8 @@
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
 #include "velmora-kit/EachKit.h"
+#include "velmora-kit/HeldOutput.h"
+#include "velmora-kit/KitsAtOnce.h"
 #include "velmora-kit/FileNames.h"
 #include "velmora-kit/GuiModule.h"
 #include "velmora-kit/KitWriting.h"
@@ -28,9 +30,6 @@ namespace {
 
 constexpr const char* NotEightBitAdvice = " as an 8-bit uncompressed BMP, or give --convert";
 constexpr const char* NotBmpAdvice = " is not a BMP picture; give --convert to take it";
-
-// The pictures a round has already said it converted, so that each is told once.
-using Told = std::set<std::string>;
 
 // Whether the file is a BMP the window exports as it is, which --convert leaves as it is.
 bool IsEightBitUncompressedBmpFile(const std::string& file) {
@@ -59,20 +58,21 @@ void Refusal(const Outcome& refused, const std::string& file, bool convert, Cons
 
 // The picture turned into an 8-bit BMP of at most maxColours colours in converted, dithered
 // when asked; false after saying why.
-bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFile& converted, Told& told,
-             Console& console) {
+bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFile& converted, HeldConsole& held) {
+  Console& console = held.Lines;
   std::vector<std::uint8_t> picture, bmp;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return false;
   }
   std::string why;
   int colours = 0;
   // The engine decodes the kinds it reads, as the page does; Qt any other.
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, why);
+  Outcome refused;
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(refused));
     return false;
   }
   if (engine == PictureDecoded::Decoded) {
@@ -80,7 +80,7 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
-      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(why))));
       return false;
     }
     if (!gui->ConvertPicture(picture, file, maxColours, dither, bmp, colours, why)) {
@@ -90,12 +90,13 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
   }
   if (!converted.open() || converted.write(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())) !=
                                qsizetype(bmp.size()) || !converted.flush()) {
-    Fail(console, file, "Cannot convert " + file + ": " + converted.errorString().toStdString() + ".");
+    Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(converted.errorString().toStdString()))));
     return false;
   }
   converted.close();
-  if (told.insert(file).second)
-    Say(console, file + ": converted to 8-bit, " + std::to_string(colours) + (colours == 1 ? " colour" : " colours"));
+  SayOnce(held, file, [&](Console& once) {
+    Say(once, file + ": converted to 8-bit, " + std::to_string(colours) + (colours == 1 ? " colour" : " colours"));
+  });
   return true;
 }
 
@@ -104,15 +105,15 @@ bool Convert(const std::string& file, int maxColours, bool dither, QTemporaryFil
 // picture whose own colours the export uses converts to at most 63 colours, so the
 // reduction finds nothing to merge; it is dithered as it converts, since after that it holds
 // only its palette's colours (one matched to the kit's is dithered by the export's step).
-Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, Told& told, GBitmap& image,
-             Console& console) {
+Outcome Load(const std::string& file, bool convert, bool ownColours, bool dithered, GBitmap& image,
+             HeldConsole& held) {
+  Console& console = held.Lines;
   // The header's check and the conversion read the file through the engine's stream, which
   // never waits on a FIFO or a device and takes only a regular file; Qt's reader sees bytes.
   QTemporaryFile converted;
   std::string path = file;
   if (convert && !IsEightBitUncompressedBmpFile(file)) {
-    if (!Convert(file, ownColours ? OwnPaletteColours : PaletteEntries, ownColours && dithered, converted, told,
-                 console))
+    if (!Convert(file, ownColours ? OwnPaletteColours : PaletteEntries, ownColours && dithered, converted, held))
       return Refused({});
     path = converted.fileName().toStdString();
   }
@@ -141,14 +142,15 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   if (!ScalesSmoothly(request, file)) return std::nullopt;
   std::vector<std::uint8_t> picture;
   if (const Outcome read = ReadWholeFile(file, picture, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return Refused({});
   }
   std::string why;
   DecodedPicture decoded;
-  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, why);
+  Outcome refused;
+  const PictureDecoded engine = DecodePicture(std::move(picture), file, decoded, refused);
   if (engine == PictureDecoded::Refused) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(refused));
     return Refused({});
   }
   if (engine == PictureDecoded::Decoded) {
@@ -156,7 +158,7 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui) {
-      Fail(console, file, "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, OutcomeText(NotConverted(file, SystemFailed(why))));
       return Refused({});
     }
     if (!gui->DecodeTrueColour(picture, file, art, why)) {
@@ -169,34 +171,38 @@ std::optional<Outcome> LoadArt(const ExportOptions& request, const std::string& 
   return Done();
 }
 
-bool ExportKit(const ExportOptions& request, const std::string& name, Told& told, Console& console) {
+// What a step's load said, said again by each kit that comes to the step.
+struct StepSaid {
+  explicit StepSaid(const Console& console) : Held(console) {}
+  HeldConsole Held;
+  bool Refused = false;  // the load said why the picture cannot be used
+};
+using StepsSaid = std::vector<std::unique_ptr<StepSaid>>;
+
+bool ExportKit(const ExportOptions& request, const std::string& name, PicturePlan& pictures, const StepsSaid& said,
+               HeldConsole& held) {
+  Console& console = held.Lines;
   const KitWriteOrder order = OrderFor(name, request.Write, console);
-  // A picture that was refused says why as it is loaded; the load notes what it took.
+  // A picture that was refused said why as it was loaded; the load noted what it took.
   bool pictureSaid = false;
-  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image) {
-    const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
-                                request.Steps.Choices.Dither, told, image, console);
-    pictureSaid = pictureSaid || !loaded;
-    return loaded;
-  };
-  ExportRequest steps = request.Steps;
-  steps.LoadArt = [&](const std::string& file, TrueColourArt& art) {
-    std::optional<Outcome> loaded = LoadArt(request, file, art, console);
-    pictureSaid = pictureSaid || (loaded && !*loaded);
-    return loaded;
+  const StepReached reached = [&](std::size_t step) {
+    HoldAgain(said[step]->Held.Sink.Pieces, held);
+    pictureSaid = pictureSaid || said[step]->Refused;
+    console.failed = console.failed || said[step]->Held.Lines.failed;
   };
   const ExportReport report =
-      CommitExport(name, order, [&](const KitFile& kit) { return PlanExport(kit.Bytes, steps, load); });
+      CommitExport(name, order, [&](const KitFile& kit) { return PlanKitExport(kit.Bytes, pictures, reached); });
   const ExportPlan& plan = report.Plan;
   for (const ScaledPicture& scaled : plan.Scaled)
-    if (told.insert(scaled.Picture).second)
-      Say(console, scaled.Picture + ": converted to 8-bit, " + std::to_string(scaled.Colours) +
-                       (scaled.Colours == 1 ? " colour" : " colours"));
+    SayOnce(held, scaled.Picture, [&](Console& once) {
+      Say(once, scaled.Picture + ": converted to 8-bit, " + std::to_string(scaled.Colours) +
+                    (scaled.Colours == 1 ? " colour" : " colours"));
+    });
   if (plan.PictureRefused) {
     if (!report.Notice.empty()) Tell(console, report.Notice);
     // A step that failed on a picture that loaded says it here.
     if (!pictureSaid && !OutcomeText(report.Result).empty()) Fail(console, report.Subject, OutcomeText(report.Result));
-    Fail(console, name, "Not exported: " + report.Subject + " cannot be used.");
+    Fail(console, name, OutcomeText(Refused(Problem::NotExportedUnusable, {report.Subject})));
     return false;
   }
   const KitWriteReport written{report.Result, report.Opened, report.Misplaced, report.Notice, plan.ChangedBytes,
@@ -211,12 +217,32 @@ bool ExportKit(const ExportOptions& request, const std::string& name, Told& told
 }  // namespace
 
 bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& console) {
-  Told told;
-  return EachKit(kits,
-                 {request.Write.DryRun ? "checked (nothing written)" : "exported",
-                  "Not exported: the command was stopped."},
-                 console,
-                 [&](const QString& kit) { return ExportKit(request, FileBytes(kit), told, console); });
+  // The pictures are loaded once for all the kits, each step's in turn as the first kit to
+  // need it comes to it, and never two at once: loading is the step being loaded.
+  StepsSaid said;
+  for (std::size_t s = 0; s < ExportSteps(request.Steps).size(); ++s) said.push_back(std::make_unique<StepSaid>(console));
+  std::size_t loading = 0;
+  ExportRequest steps = request.Steps;
+  steps.LoadArt = [&](const std::string& file, TrueColourArt& art) {
+    StepSaid& step = *said[loading++];
+    std::optional<Outcome> loaded = LoadArt(request, file, art, step.Held.Lines);
+    step.Refused = loaded && !*loaded;
+    return loaded;
+  };
+  const PictureLoader load = [&](const std::string& file, PaletteSource source, GBitmap& image) {
+    StepSaid& step = *said[loading - 1];
+    const Outcome loaded = Load(file, request.Convert, source == PaletteSource::BmpPalette,
+                                request.Steps.Choices.Dither, image, step.Held);
+    step.Refused = !loaded;
+    return loaded;
+  };
+  PicturePlan pictures = PlanPictures(steps, load, kits.size() > 1);
+  return EachKitAtOnce(kits,
+                       {request.Write.DryRun ? "checked (nothing written)" : "exported",
+                        "Not exported: the command was stopped."},
+                       console, [&](const QString& kit, HeldConsole& held) {
+                         return ExportKit(request, FileBytes(kit), pictures, said, held);
+                       });
 }
 
 }  // namespace kitcli

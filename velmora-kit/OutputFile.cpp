@@ -119,7 +119,7 @@ bool WriteOutputFile(const QString& name, const std::vector<std::uint8_t>& bytes
     return false;
   }
   const auto failed = [&](const std::string& why) {
-    Fail(console, file, "Cannot write " + file + ": " + why + ".");
+    Fail(console, file, OutcomeText(About(Because(OutcomeKind::Failed, Problem::FileNotWritten, SystemFailed(why)), file)));
     return false;
   };
   if (!target.failure.empty()) return failed(target.failure);
@@ -138,7 +138,7 @@ bool WriteOutputFile(const QString& name, const std::vector<std::uint8_t>& bytes
   if (const int error = Rename(temp, target.path, target.replaces); error != 0) {
     RemoveFile(temp);
     if (error == EEXIST) {
-      Fail(console, file, "Not written: the file already exists (give --force to replace it).");
+      Fail(console, file, OutcomeText(Refused(Problem::FileExists)));
       return false;
     }
     return failed(SystemWords(error));
@@ -153,7 +153,9 @@ bool MakeOutputFolder(const QString& name, Console& console) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!error && std::filesystem::is_directory(folder, error)) return true;
-  Fail(console, folder, "Cannot make the folder " + folder + (error ? ": " + error.message() : std::string()) + ".");
+  Fail(console, folder, OutcomeText(About(error ? Failed(Problem::FolderNotMadeBecause, {error.message()})
+                                                : Failed(Problem::FolderNotMade),
+                                          folder)));
   return false;
 }
 

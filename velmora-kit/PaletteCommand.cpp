@@ -76,22 +76,25 @@ bool RangeOf(const std::string& file, std::vector<RGBQUAD>& range, Console& cons
     head.resize(std::size_t(stream.Read(head.data(), std::int64_t(head.size()))));
     size = stream.Size();
     if (!stream.Ok()) {
-      Fail(console, file, "Cannot read " + file + ": " + stream.ErrorText() + ".");
+      Fail(console, file, OutcomeText(About(Because(OutcomeKind::Failed, Problem::FileNotRead,
+                                                    SystemFailed(stream.ErrorText())),
+                                            file)));
       return false;
     }
   }
   const bool paletteFile = head.starts_with(GimpHeader) || head.starts_with(JascHeader);
   if (paletteFile && size > MaxPaletteFileBytes) {
-    Fail(console, file, "Cannot use " + file + ": it is " + std::to_string(size) +
-                            " bytes long, longer than any palette file of " + std::to_string(PaletteEntries) +
-                            " colours (at most " + std::to_string(MaxPaletteFileBytes) + " bytes).");
+    Fail(console, file, OutcomeText(About(Refused(Problem::PaletteFileTooLong,
+                                                  {std::to_string(size), std::to_string(PaletteEntries),
+                                                   std::to_string(MaxPaletteFileBytes)}),
+                                          file)));
     return false;
   }
   std::vector<RGBQUAD> colours;
   if (paletteFile) {
     std::vector<std::uint8_t> bytes;
     if (const Outcome read = ReadWholeFile(file, bytes, MaxPaletteFileBytes); !read) {
-      Fail(console, file, "Cannot read " + file + ": " + OutcomeText(read) + ".");
+      Fail(console, file, OutcomeText(About(Because(read.Kind, Problem::FileNotRead, read), file)));
       return false;
     }
     const std::string text(bytes.begin(), bytes.end());
@@ -100,8 +103,7 @@ bool RangeOf(const std::string& file, std::vector<RGBQUAD>& range, Console& cons
       return false;
     }
   } else {
-    static const std::string noPicture = std::string("it is neither a GIMP palette (\"") + GimpHeader +
-                                         "\"), a JASC palette (\"" + JascHeader + "\") nor a picture";
+    static const std::string noPicture = OutcomeText(Refused(Problem::PaletteNorPicture, {GimpHeader, JascHeader}));
     IndexedPicture picture;
     if (!ReadPicture(file, {false, false, noPicture.c_str()}, picture, console)) return false;
     colours = picture.Colours;
@@ -136,7 +138,7 @@ int RunSet(const Command& command, const QCommandLineParser& parser, Console& co
   const std::string file = FileBytes(parser.value("set"));
   std::vector<RGBQUAD> range;
   if (fromFile && !RangeOf(file, range, console)) {
-    for (const QString& kit : *kits) Fail(console, FileBytes(kit), "Not written: " + file + " cannot be used.");
+    for (const QString& kit : *kits) Fail(console, FileBytes(kit), OutcomeText(Refused(Problem::NotDoneUnusable, {"Not written", file})));
     return Status(console);
   }
   std::string described = fromFile ? "the kit range from " + file : std::string();

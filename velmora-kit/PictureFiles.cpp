@@ -22,7 +22,7 @@ bool Whole(const IndexedPicture& picture) {
 }
 
 bool Damaged(const std::string& file, Console& console) {
-  Fail(console, file, "Cannot load " + file + ": the file is damaged (it holds fewer pixels than its size says).");
+  Fail(console, file, OutcomeText(BmpDamaged(file, Problem::BmpFewerPixels)));
   return false;
 }
 
@@ -35,9 +35,10 @@ bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* dec
   std::string why;
   DecodedPicture engine;
   if (!decoded) {
-    switch (DecodePicture(bytes, file, engine, why)) {
+    Outcome refused;
+    switch (DecodePicture(bytes, file, engine, refused)) {
       case PictureDecoded::Decoded: decoded = &engine; break;
-      case PictureDecoded::Refused: Fail(console, file, why); return false;
+      case PictureDecoded::Refused: Fail(console, file, OutcomeText(refused)); return false;
       case PictureDecoded::NotRead: break;
     }
   }
@@ -46,7 +47,7 @@ bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* dec
   } else {
     const GuiServices* gui = Gui(why);
     if (!gui || !gui->ConvertPicture(bytes, file, PaletteEntries, false, bmp, colours, why)) {
-      Fail(console, file, gui ? why : "Cannot convert " + file + ": " + why + ".");
+      Fail(console, file, gui ? why : OutcomeText(NotConverted(file, SystemFailed(why))));
       return false;
     }
   }
@@ -64,9 +65,9 @@ bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* dec
 bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& file, const PictureReading& reading,
                   IndexedPicture& picture, Console& console) {
   DecodedPicture decoded;
-  std::string why;
+  Outcome why;
   if (DecodePicture(bytes, file, decoded, why) != PictureDecoded::Decoded) {
-    Fail(console, file, why);
+    Fail(console, file, OutcomeText(why));
     return false;
   }
   if (decoded.Indexed) {
@@ -84,7 +85,7 @@ bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& fil
 bool ReadPicture(const std::string& file, const PictureReading& reading, IndexedPicture& picture, Console& console) {
   std::vector<std::uint8_t> bytes;
   if (const Outcome read = ReadWholeFile(file, bytes, MaxBitmapBytes); !read) {
-    Fail(console, file, "Cannot load " + file + ": " + OutcomeText(read) + ".");
+    Fail(console, file, OutcomeText(NotLoaded(file, read)));
     return false;
   }
   if (PictureKindOf(bytes) == PictureKind::Bmp) {
@@ -105,7 +106,7 @@ bool ReadPicture(const std::string& file, const PictureReading& reading, Indexed
   std::string why;
   const GuiServices* gui = Gui(why);
   if (!gui) {
-    Fail(console, file, "Cannot read " + file + ": " + why + ".");
+    Fail(console, file, OutcomeText(About(Because(OutcomeKind::Failed, Problem::FileNotRead, SystemFailed(why)), file)));
     return false;
   }
   switch (gui->ReadIndexedPicture(bytes, file, picture, why)) {

@@ -39,7 +39,7 @@ int RunShow(const Command& command, const QCommandLineParser& parser, Console& c
   std::string why;
   const GuiServices* gui = Gui(why);
   if (!gui) {
-    Fail(console, ProgramName, "Cannot draw the sheet: " + why + ".");
+    Fail(console, ProgramName, OutcomeText(Because(OutcomeKind::Failed, Problem::SheetNotDrawn, SystemFailed(why))));
     return Status(console);
   }
   std::string format = SheetFormat;
@@ -64,7 +64,7 @@ int RunShow(const Command& command, const QCommandLineParser& parser, Console& c
         Printable(name == "-" ? KitShown(name) : std::filesystem::path(FileBytes(name)).filename().string());
     std::vector<std::uint8_t> picture;
     if (!gui->SheetPicture(title, kit.Bytes, *factor, format, picture, why)) {
-      Fail(console, KitShown(name), "Cannot draw the sheet: " + why + ".");
+      Fail(console, KitShown(name), OutcomeText(Because(OutcomeKind::Failed, Problem::SheetNotDrawn, SystemFailed(why))));
       return false;
     }
     const QString file =

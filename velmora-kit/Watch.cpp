@@ -57,7 +57,7 @@ bool ReadsWhole(const std::string& file) {
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(file, bytes, MaxBitmapBytes)) return true;
   DecodedPicture picture;
-  std::string why;
+  Outcome why;
   return DecodePicture(bytes, file, picture, why) != PictureDecoded::Refused;
 }
 

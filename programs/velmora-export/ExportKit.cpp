@@ -81,7 +81,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!report.Notice.empty()) std::fprintf(stderr, "%s\n", report.Notice.c_str());
   if (plan.PictureRefused) {
     if (!OutcomeText(report.Result).empty()) Fail(report.Subject, OutcomeText(report.Result));
-    return Fail(name, "Not exported: " + report.Subject + " cannot be used.");
+    return Fail(name, OutcomeText(Refused(Problem::NotExportedUnusable, {report.Subject})));
   }
   if (report.Misplaced) return Fail(name, OutcomeText(Because(OutcomeKind::Refused, Problem::MisplacedNotExported,
                                                                    MisplacedProblem(*report.Misplaced))));

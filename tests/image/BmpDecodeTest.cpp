@@ -278,8 +278,8 @@ TEST(PictureDecode, EveryPngOfTheSetDecodesAsLibpngReadsIt) {
     ++files;
     const auto bytes = testsupport::ReadBytes(entry.path());
     DecodedPicture picture;
-    std::string why;
-    ASSERT_EQ(DecodePicture(bytes, "p.png", picture, why), PictureDecoded::Decoded) << why;
+    Outcome why;
+    ASSERT_EQ(DecodePicture(bytes, "p.png", picture, why), PictureDecoded::Decoded) << OutcomeText(why);
     EXPECT_FALSE(picture.Indexed);
     QImage qt;
     ASSERT_TRUE(qt.load(QString::fromStdString(entry.path().string())));
@@ -302,8 +302,8 @@ TEST(PictureDecode, JpegStaysCloseToLibjpeg) {
   ASSERT_TRUE(drawn.save(&buffer, "JPEG", 90));
   const std::vector<std::uint8_t> bytes(jpeg.begin(), jpeg.end());
   DecodedPicture picture;
-  std::string why;
-  ASSERT_EQ(DecodePicture(bytes, "p.jpg", picture, why), PictureDecoded::Decoded) << why;
+  Outcome why;
+  ASSERT_EQ(DecodePicture(bytes, "p.jpg", picture, why), PictureDecoded::Decoded) << OutcomeText(why);
   const QImage qt = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGBA8888);
   ASSERT_EQ(picture.Width, 64);
   ASSERT_EQ(picture.Height, 48);
@@ -338,9 +338,9 @@ TEST(PictureDecode, RefusalsSayWhyAndNothingHugeIsAllocated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DecodedPicture picture;
-    std::string why;
+    Outcome why;
     EXPECT_EQ(DecodePicture(c.bytes, "p", picture, why), c.result);
-    EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+    EXPECT_EQ(OutcomeText(why).substr(0, c.why.size()), c.why);
     EXPECT_TRUE(picture.Pixels.empty());
   }
 }

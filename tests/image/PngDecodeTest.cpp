@@ -114,17 +114,17 @@ TEST(PictureDecode, TrueColourPngGivesWhatStbImageGives) {
     for (const bool usedUp : {false, true}) {
       SCOPED_TRACE(usedUp ? "from bytes it may use up" : "from bytes it leaves alone");
       DecodedPicture picture;
-      std::string why;
+      Outcome why;
       Bytes bytes = png;
       const PictureDecoded result = usedUp ? DecodePicture(std::move(bytes), "p.png", picture, why)
                                            : DecodePicture(std::span<const std::uint8_t>(bytes), "p.png", picture, why);
       EXPECT_EQ(bytes.empty(), usedUp);
       if (!expected) {
         EXPECT_EQ(result, PictureDecoded::Refused);
-        EXPECT_EQ(why, "Cannot load p.png: its PNG data is damaged (" + reason + ").");
+        EXPECT_EQ(OutcomeText(why), "Cannot load p.png: its PNG data is damaged (" + reason + ").");
         continue;
       }
-      ASSERT_EQ(result, PictureDecoded::Decoded) << why;
+      ASSERT_EQ(result, PictureDecoded::Decoded) << OutcomeText(why);
       EXPECT_EQ(picture.Width, width);
       EXPECT_EQ(picture.Height, height);
       EXPECT_EQ(picture.Pixels, Bytes(expected.get(), expected.get() + std::size_t(width) * std::size_t(height) * 4));

@@ -139,6 +139,9 @@ TEST_F(Convert, APictureIsExportedAsTheEightBitBmpItConvertsTo) {
   cases.push_back({"a PNG of many colours", dir / "many.png", manyRgb});
   ASSERT_TRUE(many.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString((dir / "many.bmp").string()), "bmp"));
   cases.push_back({"a true-colour BMP of many colours", dir / "many.bmp", manyRgb});
+  // A kind the engine does not read: its bytes go on to Qt's readers.
+  ASSERT_TRUE(many.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString((dir / "many.ppm").string()), "ppm"));
+  cases.push_back({"a PPM, which Qt decodes", dir / "many.ppm", manyRgb});
 
   // Pictures of other kinds, as the reference pictures show them.
   const auto reference = [](const char* name) {

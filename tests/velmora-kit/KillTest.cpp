@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -71,13 +72,14 @@ int RunKilledAt(const std::vector<std::string>& args, int killAt, int* operation
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    int seen = 0;
+    std::atomic<int> seen = 0;  // the kits are written on several threads
     SetFileFaultHandler([&](FileOperation, const std::string&) {
       if (++seen == killAt) raise(SIGKILL);
       return 0;
     });
     const int status = RunInChild(args);
-    if (write(count[1], &seen, sizeof seen) != sizeof seen) _exit(126);
+    const int operations = seen;
+    if (write(count[1], &operations, sizeof operations) != sizeof operations) _exit(126);
     _exit(status);
   }
   close(count[1]);
@@ -114,11 +116,13 @@ protected:
   }
 
   // What the kill left, and the next command, which must put it right: every kit whole,
-  // exported in the batch's order up to the one killed, the one with a journal as it was
-  // before, a notice for it that says how many bytes were put back, and no journal after.
-  // Whether all of that holds; a kit left part written, the only one with a journal, is
-  // kept in partKit for the caller.
-  bool NextCommandFindsEveryKitWhole(const std::string& when, Bytes* partKit = nullptr) {
+  // those with a journal as they were before, a notice for each that says how many bytes
+  // were put back, and no journal after. The batch begins its kits in their order, several
+  // at once: the kits it was still on when killed (those with a journal, and those as they
+  // were before the last kit it wrote or began to write) are no more than it has threads.
+  // Whether all of that holds; each kit left part written is kept in partWritten for the
+  // caller, with its journal.
+  bool NextCommandFindsEveryKitWhole(const std::string& when, std::map<Bytes, Bytes>* partWritten = nullptr) {
     std::vector<Bytes> left;
     std::vector<bool> journaled;
     std::vector<std::string> notices;
@@ -127,23 +131,28 @@ protected:
       journaled.push_back(fs::exists(KitJournalName(kit.string())));
       if (!journaled.back()) continue;
       notices.push_back(PutBackNotice(kit, ChangedBytes(left.back(), original)));
-      if (partKit && left.back() != original && left.back() != exported) *partKit = left.back();
+      if (partWritten && left.back() != original && left.back() != exported)
+        partWritten->emplace(left.back(), ReadBytes(KitJournalName(kit.string())));
     }
     const Finished next = RunToEnd(Command("info", {}, kits));
     // Each notice is a line about its kit; the command's closing count of kits is not.
     std::vector<std::string> aboutKits;
     for (const std::string& line : Lines(next.err))
       if (line.starts_with(folder.string())) aboutKits.push_back(line);
-    bool whole = notices.size() <= 1 && next.status == 0 && aboutKits == notices;
-    bool reachedOriginal = false;  // the kits after it were not begun
+    bool whole = next.status == 0 && aboutKits == notices;
+    std::size_t lastTouched = 0;  // one past the last kit written or begun
+    for (std::size_t i = 0; i < kits.size(); ++i)
+      if (journaled[i] || left[i] != original) lastTouched = i + 1;
+    std::size_t inProgress = 0;
     for (std::size_t i = 0; i < kits.size(); ++i) {
       const Bytes now = ReadBytes(kits[i]);
       if (journaled[i])
         whole = whole && now == original;
       else
-        whole = whole && now == left[i] && (now == original || (now == exported && !reachedOriginal));
-      reachedOriginal = reachedOriginal || now == original;
+        whole = whole && now == left[i] && (now == original || now == exported);
+      inProgress += journaled[i] || (i < lastTouched && left[i] == original);
     }
+    whole = whole && inProgress <= std::max(1u, std::thread::hardware_concurrency());
     std::set<std::string> names;
     for (const fs::path& kit : kits) names.insert(kit.filename().string());
     whole = whole && Entries(folder) == names;
@@ -166,12 +175,7 @@ protected:
         for (const fs::path& kit : kits) EXPECT_EQ(ReadBytes(kit), exported);
         break;
       }
-      Bytes part;
-      std::vector<Bytes> journals;
-      for (const fs::path& kit : kits)
-        if (fs::exists(KitJournalName(kit.string()))) journals.push_back(ReadBytes(KitJournalName(kit.string())));
-      failures += !NextCommandFindsEveryKitWhole("killed at operation " + std::to_string(k), &part);
-      if (!part.empty() && journals.size() == 1) partWritten.emplace(part, journals.front());
+      failures += !NextCommandFindsEveryKitWhole("killed at operation " + std::to_string(k), &partWritten);
     }
     EXPECT_GT(k, 3 * Kits) << "the batch's operations were all reached";
     std::cout << "the batch killed at each of its " << k - 1 << " file operations\n";

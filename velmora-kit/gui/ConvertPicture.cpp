@@ -8,6 +8,7 @@
 
 #include "image/ConvertPicture.h"
 #include "image/ConvertToEightBit.h"
+#include "image/PictureDecode.h"
 #include "platform/Graphics.h"
 #include "platform/Stream.h"
 
@@ -27,19 +28,18 @@ bool DecodeWithQt(const std::vector<std::uint8_t>& picture, const std::string& f
   reader.setAllocationLimit(int(MaxBitmapBytes / (1024 * 1024)));
   const QSize size = reader.size();
   if (size.isValid() && std::int64_t(size.width()) * size.height() > MaxConvertedPixels) {
-    why = "Cannot convert " + file + ": the picture is too large (" + std::to_string(size.width()) + " x " +
-          std::to_string(size.height()) + ").";
+    why = OutcomeText(TooLargeToConvert(file, size.width(), size.height()));
     return false;
   }
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
-    why = "Cannot load " + file + ": " + reader.errorString().toStdString() + ".";
+    why = OutcomeText(NotLoaded(file, SystemFailed(reader.errorString().toStdString())));
     return false;
   }
   // Colours as stored, alpha not multiplied in: the engine's conversion drops it.
   image = image.convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull() || std::int64_t(image.width()) * image.height() > MaxConvertedPixels) {
-    why = "Cannot convert " + file + ": the picture is too large.";
+    why = OutcomeText(NotConverted(file, Refused(Problem::PictureTooLargeUnsized)));
     return false;
   }
   decoded.Width = image.width();

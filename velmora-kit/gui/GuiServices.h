@@ -17,7 +17,7 @@
 namespace kitcli {
 
 // Why a picture of colours is refused where the values of a colour table are asked for.
-inline constexpr const char* NotIndexedText = "it holds colours of its own, not the values of a colour table";
+inline const std::string NotIndexedText = OutcomeText(Refused(Problem::NotIndexed));
 
 // What Qt's reader made of a picture's bytes.
 enum class PictureRead {

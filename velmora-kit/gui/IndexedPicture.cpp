@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "image/PictureDecode.h"
+
 #include "platform/Graphics.h"
 
 namespace kitgui {
@@ -18,7 +20,7 @@ kitcli::PictureRead ReadIndexedPicture(const std::vector<std::uint8_t>& bytes, c
   reader.setAllocationLimit(int(MaxBitmapBytes / (1024 * 1024)));
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
-    why = "Cannot load " + name + ": " + reader.errorString().toStdString() + ".";
+    why = OutcomeText(NotLoaded(name, SystemFailed(reader.errorString().toStdString())));
     return kitcli::PictureRead::Unreadable;
   }
   // A picture of two colours keeps its table and its values as one of 8 bits.

@@ -30,6 +30,6 @@ val CommitMessage(const std::string& kind, const std::string& kitName, const std
 }
 
 std::string WriteFailedStatus(const std::string& outcome, const std::string& kitName) {
-  const Outcome written = As(outcome == "damaged" ? OutcomeKind::Damaged : OutcomeKind::Failed, Failed(Problem::Said));
+  const Outcome written = As(outcome == "damaged" ? OutcomeKind::Damaged : OutcomeKind::Failed, Failed(Problem::None));
   return ExportedStatus(written, ExportPlan{}, true, kitName);
 }

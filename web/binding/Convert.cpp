@@ -4,18 +4,13 @@
 #include "image/ConvertToEightBit.h"
 #include "image/PictureDecode.h"
 
-std::string TooLargeToConvert(const std::string& name, int width, int height) {
-  return "Cannot convert " + name + ": the picture is too large (" + std::to_string(width) + " x " +
-         std::to_string(height) + ").";
-}
-
 ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choices) {
   const bool own = source == PaletteSource::BmpPalette;
   return {own ? OwnPaletteColours : PaletteEntries, own && choices.Dither};
 }
 
 std::optional<DecodedPicture> BrowserPicture(const std::string& name, std::vector<std::uint8_t>&& rgba, int width,
-                                             int height, std::string& refusal) {
+                                             int height, Outcome& refusal) {
   const std::size_t count = std::size_t(width < 0 ? 0 : width) * std::size_t(height < 0 ? 0 : height);
   if (width < 1 || height < 1 || std::int64_t(count) > MaxConvertedPixels || rgba.size() != count * 4) {
     refusal = TooLargeToConvert(name, width, height);

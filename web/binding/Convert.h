@@ -28,13 +28,13 @@ ConvertedForm ConvertedFormFor(PaletteSource source, const ColourChoices& choice
 // The browser's decoding (RGBA, top row first) as a decoded picture; none when its size
 // does not fit the pixels or is too large to convert, with the refusal in refusal.
 std::optional<DecodedPicture> BrowserPicture(const std::string& name, std::vector<std::uint8_t>&& rgba, int width,
-                                             int height, std::string& refusal);
+                                             int height, Outcome& refusal);
 
 // The engine's decoding of a picture file, when it reads the file's kind: the picture, or a
 // refusal. None for a kind it leaves to the browser.
 struct EngineDecoding {
   std::optional<DecodedPicture> Picture;
-  std::string Refusal;
+  Outcome Refusal;
 };
 std::optional<EngineDecoding> DecodeInEngine(const std::string& name, const std::vector<std::uint8_t>& bytes);
 

@@ -135,12 +135,12 @@ val LoadConverted(Session& session, const ConvertedPicture& picture) {
 
 // A picture refused before it is converted: as any other refused load, it leaves nothing of
 // the picture before it to export.
-val Refusal(const std::string& name, const std::string& text) {
+val Refusal(const std::string& name, const Outcome& refused) {
   Session& session = TheSession();
   session.Converted.reset();
   Forget(session);
   val result = val::object();
-  result.set("refused", Message(text, ErrorCaption));
+  result.set("refused", Message(OutcomeText(refused), ErrorCaption));
   return Loaded(session, name, std::nullopt, result);
 }
 
@@ -157,7 +157,7 @@ val LoadDecoded(const std::string& name, DecodedPicture&& picture, int paletteSo
 
 val LoadConvertedPicture(const std::string& name, const val& rgba, int width, int height, int paletteSource,
                          const val& choices) {
-  std::string refusal;
+  Outcome refusal;
   std::optional<DecodedPicture> picture = BrowserPicture(name, FromJs(rgba), width, height, refusal);
   if (!picture) return Refusal(name, refusal);
   return LoadDecoded(name, std::move(*picture), paletteSource, choices);

@@ -44,16 +44,16 @@ public:
     ++next_;
     const std::string name = given["name"].as<std::string>();
     if (browser) {
-      std::string refusal;
+      Outcome refusal;
       auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(), given["height"].as<int>(),
                                     refusal);
-      if (!picture) return Refused(Problem::Said, {refusal});
+      if (!picture) return refusal;
       art = ArtOfDecoded(std::move(*picture));
       return Done();
     }
     if (engine) {
       auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
-      if (!decoding || !decoding->Picture) return decoding ? Refused(Problem::Said, {decoding->Refusal}) : Refused(Problem::InvalidBitmap);
+      if (!decoding || !decoding->Picture) return decoding ? decoding->Refusal : Refused(Problem::InvalidBitmap);
       art = ArtOfDecoded(std::move(*decoding->Picture));
       return Done();
     }
@@ -71,15 +71,15 @@ public:
     std::vector<std::uint8_t> bytes;
     const auto has = [&](const char* key) { return !given[key].isUndefined() && !given[key].isNull(); };
     if (has("rgba")) {
-      std::string refusal;
+      Outcome refusal;
       const auto picture = BrowserPicture(name, FromJs(given["rgba"]), given["width"].as<int>(),
                                           given["height"].as<int>(), refusal);
-      if (!picture) return Refused(Problem::Said, {refusal});
+      if (!picture) return refusal;
       bytes = ConvertedBmp(*picture, ConvertedFormFor(source, choices));
     } else if (has("convert") && given["convert"].as<bool>()) {
       // A picture of a kind the engine reads, decoded here as velmora-kit decodes it.
       const auto decoding = DecodeInEngine(name, FromJs(given["bytes"]));
-      if (!decoding || !decoding->Picture) return decoding ? Refused(Problem::Said, {decoding->Refusal}) : Refused(Problem::InvalidBitmap);
+      if (!decoding || !decoding->Picture) return decoding ? decoding->Refusal : Refused(Problem::InvalidBitmap);
       bytes = ConvertedBmp(*decoding->Picture, ConvertedFormFor(source, choices));
     } else {
       bytes = FromJs(given["bytes"]);
@@ -95,7 +95,9 @@ private:
 };
 
 // velmora-kit's words for a kit not exported because of one of its pictures.
-std::string NotExported(const std::string& picture) { return "Not exported: " + picture + " cannot be used."; }
+std::string NotExported(const std::string& picture) {
+  return OutcomeText(Refused(Problem::NotExportedUnusable, {picture}));
+}
 
 }  // namespace
 
