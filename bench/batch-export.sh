@@ -22,9 +22,6 @@ KITS=${KITS:-1000}
 RUNS=${RUNS:-3}
 SIDE=4096
 PNG_SIDE=1024
-KIT=tests/fixtures/kit/sample-kit.fsh
-VELMORA=$PWD/build/default/velmora-kit/velmora-kit
-MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
 CORES=$(nproc)
 PER=$(((KITS + CORES - 1) / CORES))
 

@@ -25,14 +25,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/setup.sh
 
-KIT=tests/fixtures/kit/sample-kit.fsh
-VELMORA=$PWD/build/default/velmora-kit/velmora-kit
-MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
-MONTAGE=/usr/bin/montage
-PNGQUANT=/usr/bin/pngquant
-METRICS=bench/colour-metrics.py
-PYTHON=/usr/bin/python3   # Debian's, which python3-skimage is for
-FONT=/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
 COLOURS=63
 SIZE=1024
 RUNS=${RUNS:-3}

@@ -12,9 +12,6 @@ source bench/setup.sh
 RUNS=${RUNS:-5}
 # kind:side of each picture
 CASES=(plasma:4096 plasma:1024 blocks:4096)
-KIT=tests/fixtures/kit/sample-kit.fsh
-VELMORA=build/default/velmora-kit/velmora-kit
-MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
 TIME=/usr/bin/time
 
 need=()

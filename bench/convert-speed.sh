@@ -18,11 +18,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/setup.sh
 
-KIT=tests/fixtures/kit/sample-kit.fsh
-VELMORA=$PWD/build/default/velmora-kit/velmora-kit
-MAGICK=/usr/bin/convert   # the real one, whatever else PATH holds
-PNGQUANT=/usr/bin/pngquant
-FONT=/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
 COLOURS=63
 RUNS=${RUNS:-3}
 SIDES=${SIDES:-1024 4096}

@@ -1,6 +1,17 @@
 # What the benchmark scripts share, sourced from the project's folder: the Debian packages
 # they measure against, velmora-kit built, and a folder for their pictures.
 
+# The sample kit, velmora-kit as built, and the tools measured against: Debian's own,
+# whatever else PATH holds.
+KIT=$PWD/tests/fixtures/kit/sample-kit.fsh
+VELMORA=$PWD/build/default/velmora-kit/velmora-kit
+MAGICK=/usr/bin/convert
+MONTAGE=/usr/bin/montage
+PNGQUANT=/usr/bin/pngquant
+METRICS=$PWD/bench/colour-metrics.py
+PYTHON=/usr/bin/python3   # the one python3-skimage is for
+FONT=/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
+
 # Installs the packages named (as root; otherwise says what to install and stops).
 bench_install() {
   (($#)) || return 0
