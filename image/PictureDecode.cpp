@@ -8,6 +8,7 @@
 
 #include "image/ConvertToEightBit.h"
 #include "platform/ByteOrder.h"
+#include "platform/Checksum.h"
 
 // Only the two formats, from memory, the same code on every machine: no SIMD paths, whose
 // rounding could differ between the native build and WebAssembly.
@@ -198,6 +199,48 @@ bool DecodeTrueColourPng(std::span<const std::uint8_t> bytes, std::vector<std::u
   return true;
 }
 
+// A palette PNG's first palette filled out to 256 colours with black, or nothing when it
+// needs no filling. stb_image sets only the entries a palette gives, and an index past
+// them would take whatever its table held before. A file that stb_image refuses for its
+// palette (none given, or more transparency entries than colours) is left as it is.
+std::vector<std::uint8_t> WithWholePalette(std::span<const std::uint8_t> bytes) {
+  const auto putBig = [](std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+  };
+  constexpr std::size_t WholePalette = 256 * 3, ColourTypeAt = 9, IndexedColour = 3;
+  std::size_t at = sizeof PngSignature;
+  if (bytes.size() < at + ChunkHead + IhdrBytes || ReadBig(bytes.data(), bytes.size(), at + 4, 4) != ChunkType("IHDR") ||
+      bytes[at + ChunkHead + ColourTypeAt] != IndexedColour)
+    return {};
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
+  bool filled = false, palette = false;
+  std::uint64_t colours = 0;
+  while (at + ChunkHead <= bytes.size()) {
+    const std::uint64_t length = std::uint64_t(ReadBig(bytes.data(), bytes.size(), at, 4));
+    const std::uint32_t type = std::uint32_t(ReadBig(bytes.data(), bytes.size(), at + 4, 4));
+    const std::uint64_t end = at + ChunkHead + length + ChunkCrc;
+    if (end > bytes.size()) break;
+    if (type == ChunkType("tRNS") && length > colours) return {};
+    if (type == ChunkType("PLTE")) colours = length / 3;
+    if (type == ChunkType("PLTE") && !palette && length > 0 && length % 3 == 0 && length < WholePalette) {
+      putBig(out, WholePalette);
+      const std::size_t typeAt = out.size();
+      out.insert(out.end(), bytes.begin() + std::ptrdiff_t(at + 4), bytes.begin() + std::ptrdiff_t(at + ChunkHead));
+      out.insert(out.end(), bytes.begin() + std::ptrdiff_t(at + ChunkHead), bytes.begin() + std::ptrdiff_t(at + ChunkHead + length));
+      out.resize(out.size() + WholePalette - length, 0);
+      putBig(out, Crc32(out.data() + typeAt, out.size() - typeAt));
+      filled = true;
+    } else {
+      out.insert(out.end(), bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(end));
+    }
+    palette = palette || type == ChunkType("PLTE");
+    at = std::size_t(end);
+  }
+  if (!filled) return {};
+  out.insert(out.end(), bytes.begin() + std::ptrdiff_t(at), bytes.end());
+  return out;
+}
+
 PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned, PictureKind kind,
                              const std::string& name, DecodedPicture& picture, Outcome& why) {
   const auto damaged = [&] {
@@ -235,7 +278,10 @@ PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, std::vector<st
     // Rounded to the nearest of 256 levels.
     for (std::size_t i = 0; i < count; ++i) decoded.Pixels[i] = std::uint8_t((wide.get()[i] * 255u + 32767u) / 65535u);
   } else {
-    const std::unique_ptr<stbi_uc, StbFree> narrow(stbi_load_from_memory(data, length, &width, &height, &stored, Channels));
+    const std::vector<std::uint8_t> whole = kind == PictureKind::Png ? WithWholePalette(bytes) : std::vector<std::uint8_t>{};
+    const bool fill = !whole.empty() && whole.size() <= std::size_t(std::numeric_limits<int>::max());
+    const std::unique_ptr<stbi_uc, StbFree> narrow(stbi_load_from_memory(fill ? whole.data() : data, fill ? int(whole.size()) : length,
+                                                                          &width, &height, &stored, Channels));
     if (!narrow) return damaged();
     decoded.Pixels.assign(narrow.get(), narrow.get() + std::size_t(width) * std::size_t(height) * Channels);
   }

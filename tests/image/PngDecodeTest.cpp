@@ -132,4 +132,63 @@ TEST(PictureDecode, TrueColourPngGivesWhatStbImageGives) {
   }
 }
 
+// A palette PNG of one row: its colours (red, green, blue each), the alpha of its first
+// entries, and the row's indices.
+Bytes PalettePng(const Bytes& colours, const Bytes& alphas, const Bytes& indices) {
+  Bytes raw = {0};  // no filter
+  raw.insert(raw.end(), indices.begin(), indices.end());
+  const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(raw.data()), int(raw.size()), 9);
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  PutBig(header, std::uint32_t(indices.size()));
+  PutBig(header, 1);
+  header.insert(header.end(), {8, 3, 0, 0, 0});
+  Chunk(png, "IHDR", header);
+  Chunk(png, "PLTE", colours);
+  if (!alphas.empty()) Chunk(png, "tRNS", alphas);
+  Chunk(png, "IDAT", Bytes(packed.begin() + 4, packed.end()));
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+// Fills the stack below the caller with one value, where a decoder's tables will lie, so
+// that an entry nobody set shows.
+[[gnu::noinline]] void DirtyTheStack() {
+  volatile std::uint8_t junk[1 << 16];
+  for (std::size_t i = 0; i < sizeof junk; ++i) junk[i] = 0xA5;
+}
+
+TEST(PictureDecode, EveryIndexOfAPalettePngHasAColour) {
+  Bytes whole;
+  for (int i = 0; i < 256; ++i) whole.insert(whole.end(), {std::uint8_t(i), std::uint8_t(255 - i), 7});
+  struct Case {
+    const char* what;
+    Bytes colours, alphas, indices;
+    Bytes expected;  // red, green, blue and alpha a pixel; empty: stb_image's own refusal
+  };
+  const Case cases[] = {
+      {"an index past the palette is black", {10, 20, 30}, {}, {0, 1, 200}, {10, 20, 30, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+      {"a whole palette as it is", whole, {}, {0, 255}, {0, 255, 7, 255, 255, 0, 7, 255}},
+      {"transparency within the palette", {1, 2, 3, 4, 5, 6}, {0}, {0, 1, 9}, {1, 2, 3, 0, 4, 5, 6, 255, 0, 0, 0, 255}},
+      {"more transparency than colours", {1, 2, 3}, {0, 0}, {0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes png = PalettePng(c.colours, c.alphas, c.indices);
+    DecodedPicture picture;
+    Outcome why;
+    DirtyTheStack();
+    const PictureDecoded result = DecodePicture(std::span<const std::uint8_t>(png), "p.png", picture, why);
+    if (c.expected.empty()) {
+      int width = 0, height = 0, stored = 0;
+      EXPECT_EQ(stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &stored, 4), nullptr);
+      EXPECT_EQ(result, PictureDecoded::Refused);
+      EXPECT_EQ(OutcomeText(why), "Cannot load p.png: its PNG data is damaged (" + std::string(stbi_failure_reason()) + ").");
+      continue;
+    }
+    ASSERT_EQ(result, PictureDecoded::Decoded) << OutcomeText(why);
+    EXPECT_EQ(picture.Pixels, c.expected);
+  }
+}
+
 }  // namespace
