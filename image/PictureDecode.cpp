@@ -247,7 +247,11 @@ PictureDecoded DecodeWithStb(std::span<const std::uint8_t> bytes, std::vector<st
     why = NotLoaded(name, Refused(Problem::FormatDamaged, {FormatName(kind), stbi_failure_reason()}));
     return PictureDecoded::Refused;
   };
-  if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) return damaged();
+  // stb_image counts a file's length in an int, and has no words of its own for a longer one.
+  if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) {
+    stbi__err("too large", "Very large image (corrupt?)");
+    return damaged();
+  }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
   int width = 0, height = 0, stored = 0;

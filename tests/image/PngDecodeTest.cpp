@@ -9,7 +9,11 @@
 
 #include <stb_image.h>
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +193,24 @@ TEST(PictureDecode, EveryIndexOfAPalettePngHasAColour) {
     ASSERT_EQ(result, PictureDecoded::Decoded) << OutcomeText(why);
     EXPECT_EQ(picture.Pixels, c.expected);
   }
+}
+
+// Longer than stb_image can count: refused in words, whatever an earlier decoding left.
+TEST(PictureDecode, AFileLongerThanStbImageCountsIsRefusedInWords) {
+  const std::size_t size = std::size_t(std::numeric_limits<int>::max()) + 1;
+  void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(at, MAP_FAILED);
+  const Bytes head = Png{}.Make();
+  std::memcpy(at, head.data(), head.size());
+  DecodedPicture picture;
+  Outcome why;
+  const Bytes cut = PalettePng({1, 2, 3}, {0, 0}, {0});  // leaves a reason of its own behind
+  EXPECT_EQ(DecodePicture(std::span<const std::uint8_t>(cut), "cut.png", picture, why), PictureDecoded::Refused);
+  const PictureDecoded result =
+      DecodePicture(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(at), size), "big.png", picture, why);
+  munmap(at, size);
+  EXPECT_EQ(result, PictureDecoded::Refused);
+  EXPECT_EQ(OutcomeText(why), "Cannot load big.png: its PNG data is damaged (too large).");
 }
 
 }  // namespace
