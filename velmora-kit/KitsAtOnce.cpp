@@ -8,9 +8,11 @@
 #include <map>
 #include <system_error>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <utility>
 
+#include "kit/KitBackup.h"
 #include "platform/Outcome.h"
 #include "velmora-kit/FileNames.h"
 #include "velmora-kit/StopSignals.h"
@@ -47,14 +49,32 @@ std::vector<std::size_t> TurnsOfKits(const QStringList& kits) {
   std::map<std::pair<dev_t, ino_t>, std::size_t> byFile;
   std::map<std::string, std::size_t> byName;
   std::vector<std::size_t> turns;
+  std::vector<std::string> names;
   for (qsizetype i = 0; i < kits.size(); ++i) {
     const std::string name = FileBytes(kits[i]);
+    names.push_back(name);
     struct stat file {};
     if (::stat(name.c_str(), &file) == 0)
       turns.push_back(byFile.try_emplace({file.st_dev, file.st_ino}, std::size_t(i)).first->second);
     else
       turns.push_back(byName.try_emplace(name, std::size_t(i)).first->second);
   }
+  // A kit's simple backup replaces the file of that name, so a kit named so shares the turn
+  // of the kit it would back up: written after it, or before it, never at once.
+  std::map<std::string, std::size_t> firstNamed;
+  for (std::size_t i = 0; i < names.size(); ++i) firstNamed.try_emplace(names[i], i);
+  std::vector<std::size_t> joined(turns.size());
+  std::iota(joined.begin(), joined.end(), std::size_t(0));
+  const auto first = [&](std::size_t turn) {
+    while (joined[turn] != turn) turn = joined[turn];
+    return turn;
+  };
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (const auto backup = firstNamed.find(KitBackupName(names[i], KitBackupStyle::Simple)); backup != firstNamed.end()) {
+      const std::size_t a = first(turns[i]), b = first(turns[backup->second]);
+      joined[std::max(a, b)] = std::min(a, b);
+    }
+  for (std::size_t& turn : turns) turn = first(turn);
   return turns;
 }
 

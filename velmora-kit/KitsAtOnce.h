@@ -15,8 +15,8 @@
 namespace kitcli {
 
 // Kits that name one file (by the same name, another, a symbolic or a hard link) share a
-// turn; each kit's index in kits is its turn's first kit's. Names that are no file's are
-// told apart by themselves.
+// turn, as does a kit named as another's simple backup ("KIT~"); each kit's index in kits is
+// its turn's first kit's. Names that are no file's are told apart by themselves.
 std::vector<std::size_t> TurnsOfKits(const QStringList& kits);
 
 // As EachKit, with work given the kit's own held console: the first kit alone, then the

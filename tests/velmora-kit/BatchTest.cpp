@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/velmora-kit/KitCliSupport.h"
 #include "tests/velmora-kit/WindowSide.h"
+#include "velmora-kit/KitsAtOnce.h"
 
 namespace kittest {
 namespace {
@@ -110,4 +111,33 @@ TEST(Batch, DoesForEachKitWhatAnExportIntoItAloneDoesAndSaysTheSame) {
 }
 
 }  // namespace
+// Kits that must not be written at once share a turn: one file under several names, and a
+// kit and the kit its backup would replace, whichever is named first.
+TEST(Batch, KitsOfOneFileOrOfOneBackupShareATurn) {
+  const testsupport::TempDir dir;
+  for (const char* name : {"a.fsh", "b.fsh", "c.fsh~"}) testsupport::WriteBytes(dir / name, Bytes{1});
+  fs::create_symlink("a.fsh", dir / "link.fsh");
+  const auto names = [&](std::initializer_list<const char*> list) {
+    QStringList kits;
+    for (const char* name : list) kits << QString::fromStdString((dir / name).string());
+    return kits;
+  };
+  struct Case {
+    const char* what;
+    QStringList kits;
+    std::vector<std::size_t> turns;
+  };
+  const Case cases[] = {
+      {"kits of their own", names({"a.fsh", "b.fsh", "c.fsh~"}), {0, 1, 2}},
+      {"one file by a link", names({"a.fsh", "b.fsh", "link.fsh"}), {0, 1, 0}},
+      {"a backup after its kit, and its backup in turn", names({"a.fsh", "b.fsh", "a.fsh~", "a.fsh~~"}), {0, 1, 0, 0}},
+      {"a backup before its kit, not there yet", names({"c.fsh~", "b.fsh", "c.fsh"}), {0, 1, 0}},
+      {"a link's backup by its name", names({"link.fsh~", "a.fsh", "link.fsh"}), {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kitcli::TurnsOfKits(c.kits), c.turns);
+  }
+}
+
 }  // namespace kittest
