@@ -68,15 +68,6 @@ make plasma -size "$S" -seed 4 plasma:fractal -blur 0x2
 make photo rose: -resize "$S!" \( +clone -blur 0x6 \) -compose overlay -composite
 
 # ---- each one, scaled both ways, against resize-then-pngquant ---------------------------
-front() {  # PICTURE OUT OPTIONS...: velmora's 100 x 100 front as OUT (PPM)
-  local picture=$1 out=$2
-  shift 2
-  cp "$KIT" "$out.fsh" && chmod u+w "$out.fsh"
-  "$VELMORA" export -q --convert --front "$picture" --palette front "$@" "$out.fsh" >/dev/null
-  rm -rf "$out.x" && mkdir "$out.x"
-  "$VELMORA" extract --image front --level 0 --format png -o "$out.x" "$out.fsh" >/dev/null
-  "$MAGICK" "$out.x"/*.png -depth 8 "ppm:$out"
-}
 
 manifest="$work/manifest"
 : >"$manifest"

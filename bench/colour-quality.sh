@@ -93,15 +93,6 @@ for photo in astronaut chelsea coffee rocket motorcycle_left; do
 done
 
 # ---- velmora, pngquant and ImageMagick on each ------------------------------------------
-front() {  # PICTURE OUT OPTIONS...: velmora's front, as OUT (PPM)
-  local picture=$1 out=$2
-  shift 2
-  cp "$KIT" "$out.fsh" && chmod u+w "$out.fsh"
-  "$VELMORA" export -q --convert --front "$picture" --palette front "$@" "$out.fsh" >/dev/null
-  rm -rf "$out.x" && mkdir "$out.x"
-  "$VELMORA" extract --image front --level 0 --format png -o "$out.x" "$out.fsh" >/dev/null
-  ppm "$out.x"/*.png "$out"
-}
 
 manifest="$work/manifest"
 : >"$manifest"

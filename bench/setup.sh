@@ -61,3 +61,12 @@ worst() {  # FOLDER A B: the picture of FOLDER where A falls furthest below B in
   done | awk '{ print $1, $2, $3, $2 - $3 }' | sort -k4 -g | head -1
 }
 ppm() { "$MAGICK" "$1" -alpha off -depth 8 "ppm:$2"; }
+front() {  # PICTURE OUT OPTIONS...: velmora's 100 x 100 front, converted, as OUT (PPM)
+  local picture=$1 out=$2
+  shift 2
+  cp "$KIT" "$out.fsh" && chmod u+w "$out.fsh"
+  "$VELMORA" export -q --convert --front "$picture" --palette front "$@" "$out.fsh" >/dev/null
+  rm -rf "$out.x" && mkdir "$out.x"
+  "$VELMORA" extract --image front --level 0 --format png -o "$out.x" "$out.fsh" >/dev/null
+  ppm "$out.x"/*.png "$out"
+}
