@@ -91,6 +91,13 @@ int RunKilledAt(const std::vector<std::string>& args, int killAt, int* operation
   return WIFEXITED(status) ? WEXITSTATUS(status) : KilledBy(WTERMSIG(status));
 }
 
+// A kit a kill left part written, which of the batch's kits it is, and the journal beside it.
+struct PartWritten {
+  std::size_t Kit = 0;
+  Bytes Journal;
+};
+using PartsWritten = std::map<Bytes, PartWritten>;
+
 class KilledBatch : public testing::Test {
 protected:
   void SetUp() override {
@@ -121,8 +128,8 @@ protected:
   // at once: the kits it was still on when killed (those with a journal, and those as they
   // were before the last kit it wrote or began to write) are no more than it has threads.
   // Whether all of that holds; each kit left part written is kept in partWritten for the
-  // caller, with its journal.
-  bool NextCommandFindsEveryKitWhole(const std::string& when, std::map<Bytes, Bytes>* partWritten = nullptr) {
+  // caller, with its journal and which kit it is (a journal puts back only its own file).
+  bool NextCommandFindsEveryKitWhole(const std::string& when, PartsWritten* partWritten = nullptr) {
     std::vector<Bytes> left;
     std::vector<bool> journaled;
     std::vector<std::string> notices;
@@ -132,7 +139,7 @@ protected:
       if (!journaled.back()) continue;
       notices.push_back(PutBackNotice(kit, ChangedBytes(left.back(), original)));
       if (partWritten && left.back() != original && left.back() != exported)
-        partWritten->emplace(left.back(), ReadBytes(KitJournalName(kit.string())));
+        partWritten->emplace(left.back(), PartWritten{left.size() - 1, ReadBytes(KitJournalName(kit.string()))});
     }
     const Finished next = RunToEnd(Command("info", {}, kits));
     // Each notice is a line about its kit; the command's closing count of kits is not.
@@ -162,10 +169,10 @@ protected:
 
   // The batch killed at each of its file operations in turn, each kill checked by the next
   // command; each kit a kill left part written, with its journal.
-  std::map<Bytes, Bytes> KillAtEachOperation() {
+  PartsWritten KillAtEachOperation() {
     std::vector<std::string> batch = Command("export", options, kits);
     batch.front() = "velmora-kit";
-    std::map<Bytes, Bytes> partWritten;
+    PartsWritten partWritten;
     int k = 1;
     for (int failures = 0; failures < ShownFailures; ++k) {
       Reset();
@@ -193,28 +200,29 @@ protected:
 // Every file operation of the batch in turn, then every operation of the next command's
 // putting back of a kit the kill left part written.
 TEST_F(KilledBatch, AtEachFileOperation) {
-  const std::map<Bytes, Bytes> partWritten = KillAtEachOperation();
+  const PartsWritten partWritten = KillAtEachOperation();
   ASSERT_FALSE(partWritten.empty()) << "some kill left a kit part written";
 
   // Putting back takes an operation or two for each run of bytes to restore, hundreds for
   // a front: its first and last operations and a sample between them.
-  const std::vector<std::string> look = {"velmora-kit", "info", kits[0].string()};
   int p = 0;
-  for (const auto& [part, journal] : partWritten) {
+  for (const auto& [part, written] : partWritten) {
     ++p;
+    const fs::path& kit = kits[written.Kit];
+    const std::vector<std::string> look = {"velmora-kit", "info", kit.string()};
     const auto partKit = [&] {
       Reset();
-      WriteBytes(kits[0], part);
-      WriteBytes(KitJournalName(kits[0].string()), journal);
+      WriteBytes(kit, part);
+      WriteBytes(KitJournalName(kit.string()), written.Journal);
     };
     partKit();
     int operations = 0;
     ASSERT_EQ(RunKilledAt(look, 0, &operations), 0);
-    ASSERT_EQ(ReadBytes(kits[0]), original);
+    ASSERT_EQ(ReadBytes(kit), original);
     std::set<int> sample;
     for (int j = 1; j <= operations; ++j)
       if (j <= SampledEnds || j > operations - SampledEnds || j % (operations / SampledEnds + 1) == 0) sample.insert(j);
-    std::cout << "a kit part written (" << p << " of " << partWritten.size() << "), put back in " << operations
+    std::cout << kit.filename().string() << " part written (" << p << " of " << partWritten.size() << "), put back in " << operations
               << " operations, killed at " << sample.size() << " of them\n";
     int failures = 0;
     for (auto j = sample.begin(); j != sample.end() && failures < ShownFailures; ++j) {
