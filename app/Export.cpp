@@ -87,13 +87,15 @@ void ExportKit(TForm1& Form) {
     Status(Form, WaitingStatus(name, holder));
     Application->ProcessMessages();
   };
-  // What the export raises is the application's exception display's to show, after the
-  // commit has written nothing.
+  // What the export raises, and a picture it cannot use, are the application's exception
+  // display's to show, after the commit has written nothing.
   std::exception_ptr raised;
   const ExportPlanner plan = [&](const KitFile& kit) {
     Status(Form, ExportingStatus(name));
     try {
-      return PlanExport(kit.Bytes, job);
+      ExportPlan planned = PlanExport(kit.Bytes, job);
+      if (!planned.Result) Raise(planned.Result);
+      return planned;
     } catch (...) {
       raised = std::current_exception();
       ExportPlan stopped;

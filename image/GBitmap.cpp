@@ -8,7 +8,6 @@
 #include "platform/FileStream.h"
 #include "platform/LargeBuffers.h"
 #include "platform/Stream.h"
-#include "platform/SysUtils.h"
 
 GBitmap::GBitmap() : FileHeader{}, InfoHeader{}, Palette{}, Pixels{} {}
 

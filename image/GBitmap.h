@@ -10,7 +10,6 @@
 
 #include "platform/Bmp.h"
 #include "platform/Outcome.h"
-#include "platform/SysUtils.h"
 
 class TStream;
 

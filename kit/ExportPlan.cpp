@@ -50,7 +50,9 @@ ExportPlan OfOneImage(const std::vector<std::uint8_t>& kit, ExportPlan plan, con
 
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job) {
   ExportPlan plan = Begun(kit);
-  const KitExportPlan made = PrepareKitExport(job, plan.Kit);
+  KitExportPlan made;
+  plan.Result = PrepareKitExport(job, plan.Kit, made);
+  if (!plan.Result) return plan;
   return OfOneImage(kit, std::move(plan), made);
 }
 

@@ -39,7 +39,8 @@ struct ExportPlan {
 };
 
 // One working image with its choices fixed (the window's and the page's "To FSH"). The
-// image is brought into the kit range in place and the preview shows it afterwards.
+// image is brought into the kit range in place and the preview shows it afterwards; a
+// processed picture the preview's decoder would refuse fails the plan in its words.
 ExportPlan PlanExport(const std::vector<std::uint8_t>& kit, KitExportJob& job);
 // One picture's true colours scaled smoothly into fixed.Image (the page's "To FSH" of a
 // converted picture), with the notes the window's steps would give.

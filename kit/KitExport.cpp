@@ -6,7 +6,6 @@
 #include "image/BmpFile.h"
 #include "image/ColourChoices.h"
 #include "kit/MipLevel.h"
-#include "platform/SysUtils.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ private:
 };
 
 // The colour step, and the processed picture handed to whoever shows it.
-void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
+Outcome ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   Notice notice(job.ShowNotice);
   GBitmap& image = job.Image;
   if (job.Choices.Source == PaletteSource::ExistingFshPalette) {
@@ -40,16 +39,17 @@ void ProcessPicture(KitExportJob& job, const std::vector<std::uint8_t>& kit) {
   std::memset(image.Palette, 0, KitRangeStart * sizeof(RGBQUAD));
   // The levels are scaled from the rows as a decoder of the written picture finds them.
   if (const BmpRefusal refusal = WrittenPictureRefusal(image); refusal != BmpRefusal::None)
-    throw Exception(BmpRefusalText(refusal));
+    return BmpRefusalOutcome(refusal);
   if (job.PictureChanged) job.PictureChanged();
+  return Done();
 }
 
 }  // namespace
 
-KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit) {
-  ProcessPicture(job, kit);
+Outcome PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit, KitExportPlan& plan) {
+  plan = {};
+  if (Outcome processed = ProcessPicture(job, kit); !processed) return processed;
 
-  KitExportPlan plan;
   const auto add = [&](KitRange range) {
     ApplyKitRange(kit, range);
     plan.Writes.push_back(std::move(range));
@@ -65,7 +65,7 @@ KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit
     for (const KitSlot& slot : KitSlots(*plan.Image))
       add(RenderMipLevel(job.Image, slot.Width, slot.Height, slot.Offset));
   }
-  return plan;
+  return Done();
 }
 
 std::string DescribePlan(const KitExportPlan& plan) {

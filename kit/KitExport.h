@@ -11,6 +11,7 @@
 #include "image/ColourChoices.h"
 #include "image/GBitmap.h"
 #include "image/Progress.h"
+#include "platform/Outcome.h"
 #include "kit/Fsh.h"
 
 // Items of the "Export with" choice.
@@ -44,9 +45,9 @@ struct KitExportPlan {
 // colours are those of kit, the kit file's bytes as the export found them), hands it to
 // PictureChanged, and renders the levels from it. kit is updated with the plan's writes, so that a later
 // export of a batch sees the colours this one leaves. Expects a working image with pixels.
-// Raises Exception in the platform's words (BmpRefusalText) for a processed picture whose
-// rows are not whole, before PictureChanged; nothing has been written then.
-KitExportPlan PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit);
+// Fails in the preview decoder's words (BmpRefusalOutcome) for a processed picture whose
+// rows are not whole, before PictureChanged: plan is empty then and kit as it was.
+Outcome PrepareKitExport(KitExportJob& job, std::vector<std::uint8_t>& kit, KitExportPlan& plan);
 
 // "palette and front (3 levels)", "back (3 levels)", "nothing"
 std::string DescribePlan(const KitExportPlan& plan);

@@ -17,14 +17,33 @@ bool PreviewFromMemory(const GBitmap& image, const std::vector<std::uint8_t>& he
   return rows * rowBytes <= info.biSizeImage;
 }
 
+// What the working image held before a load, for a load that must leave it so.
+struct Held {
+  BITMAPFILEHEADER FileHeader;
+  BITMAPINFOHEADER InfoHeader;
+  RGBQUAD Palette[PaletteEntries];
+};
+
+Held HeldBy(const GBitmap& image) {
+  Held held{image.FileHeader, image.InfoHeader, {}};
+  std::memcpy(held.Palette, image.Palette, sizeof held.Palette);
+  return held;
+}
+
+// What the window shows and what it would export agree: nothing, and the working image
+// keeps what it held before, as if the file had never been read.
+void PutBack(GBitmap& image, const Held& held) {
+  ReleasePixels(image);
+  image.FileHeader = held.FileHeader;
+  image.InfoHeader = held.InfoHeader;
+  std::memcpy(image.Palette, held.Palette, sizeof held.Palette);
+}
+
 }  // namespace
 
 Outcome LoadPicture(GBitmap& image, const std::string& fileName, const ShowLoaded& show) {
   ReleasePixels(image);
-  const BITMAPFILEHEADER fileHeader = image.FileHeader;
-  const BITMAPINFOHEADER infoHeader = image.InfoHeader;
-  RGBQUAD palette[PaletteEntries];
-  std::memcpy(palette, image.Palette, sizeof palette);
+  const Held held = HeldBy(image);
   // The file is read once: a picture the working image takes is shown from the bytes just
   // read.
   std::vector<std::uint8_t> head;
@@ -37,19 +56,25 @@ Outcome LoadPicture(GBitmap& image, const std::string& fileName, const ShowLoade
     else
       show({}, {});
   } catch (...) {
-    // What the window shows and what it would export agree: nothing, and the working image
-    // keeps what it held before, as if the file had never been read.
-    ReleasePixels(image);
-    image.FileHeader = fileHeader;
-    image.InfoHeader = infoHeader;
-    std::memcpy(image.Palette, palette, sizeof palette);
+    PutBack(image, held);
     throw;
   }
   return read;
 }
 
 Outcome LoadPicture(GBitmap& image, const std::string& fileName) {
-  return LoadPicture(image, fileName, [&](std::span<const std::uint8_t> head, std::span<const std::uint8_t>) {
-    if (head.empty()) ReadBmpFile(fileName);
-  });
+  ReleasePixels(image);
+  const Held held = HeldBy(image);
+  std::vector<std::uint8_t> head;
+  const Outcome read = LoadBitmapFile(image, fileName, &head);
+  if (read.Kind == OutcomeKind::Refused) return read;
+  // A file the preview would decode whole is read as its decoder reads it.
+  if (!PreviewFromMemory(image, head)) {
+    std::vector<std::uint8_t> bytes;
+    if (Outcome readable = ReadBmpFile(fileName, bytes); !readable) {
+      PutBack(image, held);
+      return readable;
+    }
+  }
+  return read;
 }

@@ -23,5 +23,6 @@ using ShowLoaded = std::function<void(std::span<const std::uint8_t> head, std::s
 Outcome LoadPicture(GBitmap& image, const std::string& fileName, const ShowLoaded& show);
 
 // The same for an export alone, where nobody sees the picture: a file that the preview's
-// decoder would refuse is refused alike, raised in its words (ReadBmpFile).
+// decoder would refuse fails alike, in its words (ReadBmpFile), the working image then
+// holding what it held before.
 Outcome LoadPicture(GBitmap& image, const std::string& fileName);

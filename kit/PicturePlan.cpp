@@ -49,7 +49,8 @@ StepWrites MakeWrites(const PicturePlan& plan, PictureStep& step, const std::vec
   GBitmap copy;
   if (plan.Shared) CopyPicture(step.Image, copy);
   KitExportJob job{plan.Shared ? copy : step.Image, {step.Step.Source, step.Step.Type, choices}, {}, {}, {}};
-  writes.Result = Guarded([&] { writes.Made = PrepareKitExport(job, scratch); });
+  // The colour step allocates as it goes: memory that runs out is a failure like the others.
+  writes.Result = Guarded([&] { return PrepareKitExport(job, scratch, writes.Made); });
   return writes;
 }
 

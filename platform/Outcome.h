@@ -36,6 +36,14 @@ struct Outcome {
 // in; empty when it is done.
 std::string OutcomeText(const Outcome& outcome);
 
+// The texts of the problems that the window's stand-in also raises as its exceptions'
+// messages, for code that names them: the table's own words, not a copy.
+extern const char* const EightBitOnlyText;       // Problem::NotEightBit
+extern const char* const InvalidBitmapText;      // Problem::InvalidBitmap
+extern const char* const OutOfMemoryText;        // Problem::OutOfMemory
+extern const char* const RunLengthTooLargeText;  // Problem::RunLengthTooLarge
+extern const char* const UnknownExceptionText;   // Problem::Unexpected
+
 inline Outcome Done() { return {}; }
 inline Outcome Refused(Problem code, std::vector<std::string> values = {}) {
   return {OutcomeKind::Refused, code, {}, std::move(values), nullptr};

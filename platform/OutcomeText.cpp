@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/Outcome.h"
-#include "platform/SysUtils.h"
 
 namespace {
 
@@ -17,11 +16,11 @@ struct ProblemText {
 constexpr ProblemText Texts[] = {
     {Problem::None, ""},
     {Problem::SystemWords, "{0}"},
-    {Problem::OutOfMemory, OutOfMemoryText},
-    {Problem::Unexpected, UnknownExceptionText},
+    {Problem::OutOfMemory, "Not enough memory for the bitmap."},
+    {Problem::Unexpected, "An unexpected error occurred."},
     {Problem::UnexpectedBecause, "{c} ({0})"},
     {Problem::FileTooLong, "it is {0} bytes long, more than {1}"},
-    {Problem::CannotOpenFile, CannotOpenFileFormat},
+    {Problem::CannotOpenFile, "Cannot open file \"{f}\"."},
     {Problem::FileNotRead, "Cannot read {f}: {c}."},
     {Problem::InputUnreadable, "it cannot be read"},
     {Problem::StoppedBeforeKit, "the command was stopped before the kit had come"},
@@ -62,8 +61,10 @@ constexpr ProblemText Texts[] = {
     {Problem::ImportNotLevelZero, "it is the size of {0}: --levels fills the smaller levels from a picture of level 0"},
     {Problem::ImportNoSlot, "it is {0}; the kit's images are {1}"},
     {Problem::ImportNoSlotOf, "it is {0}, not the size of {1}"},
-    {Problem::NotEightBit, EightBitOnlyText},
-    {Problem::InvalidBitmap, InvalidBitmapText},
+    {Problem::NotEightBit, "Only 8 bit images.May not work properly"},
+    {Problem::InvalidBitmap, "Bitmap image is not valid"},
+    {Problem::RunLengthTooLarge,
+     "Bitmap image is too large: a run-length compressed picture may take at most 16 MB once decoded."},
     {Problem::KitEndsInPalette, "the file ends inside the kit palette"},
     {Problem::NoPicture, "There is no picture to export. Load an 8-bit BMP picture first."},
 
@@ -170,6 +171,9 @@ constexpr bool InOrder() {
 static_assert(InOrder() && ProblemCount == static_cast<std::size_t>(Problem::Count),
               "every problem has its text, in the enumeration's order");
 
+// A problem's text as it stands in the table; a literal's, so it ends in a null.
+constexpr const char* Words(Problem code) { return Texts[static_cast<std::size_t>(code)].Text.data(); }
+
 std::string_view Value(const Outcome& outcome, char digit) {
   const std::size_t at = std::size_t(digit - '0');
   return at < outcome.Values.size() ? std::string_view(outcome.Values[at]) : std::string_view();
@@ -194,6 +198,12 @@ void Fill(const Outcome& outcome, std::string_view field, std::string& out) {
 }
 
 }  // namespace
+
+constinit const char* const EightBitOnlyText = Words(Problem::NotEightBit);
+constinit const char* const InvalidBitmapText = Words(Problem::InvalidBitmap);
+constinit const char* const OutOfMemoryText = Words(Problem::OutOfMemory);
+constinit const char* const RunLengthTooLargeText = Words(Problem::RunLengthTooLarge);
+constinit const char* const UnknownExceptionText = Words(Problem::Unexpected);
 
 std::string OutcomeText(const Outcome& outcome) {
   const std::size_t code = static_cast<std::size_t>(outcome.Code);

@@ -55,6 +55,7 @@ enum class Problem : std::uint8_t {
   ImportNoSlotOf,
   NotEightBit,
   InvalidBitmap,
+  RunLengthTooLarge,
   KitEndsInPalette,
   NoPicture,
 

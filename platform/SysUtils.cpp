@@ -1,6 +1,6 @@
 #include "platform/SysUtils.h"
 
-#include "platform/Outcome.h"
+void Raise(const Outcome& outcome) { throw Exception(OutcomeText(outcome)); }
 
 std::string CannotOpenFileMessage(const std::string& fileName) {
   return OutcomeText(About(Failed(Problem::CannotOpenFile), fileName));

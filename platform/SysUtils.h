@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/Outcome.h"
+
 class Exception : public std::exception {
 public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
@@ -14,16 +16,9 @@ private:
   std::string message_;
 };
 
-// Texts of the platform's own exceptions, and the refusal of a picture that the window
-// shows but does not export.
-inline constexpr const char* EightBitOnlyText = "Only 8 bit images.May not work properly";
-inline constexpr const char* InvalidBitmapText = "Bitmap image is not valid";
-inline constexpr const char* CannotOpenFileFormat = "Cannot open file \"{f}\".";
-inline constexpr const char* OutOfMemoryText = "Not enough memory for the bitmap.";
-inline constexpr const char* RunLengthTooLargeText =
-    "Bitmap image is too large: a run-length compressed picture may take at most 16 MB once "
-    "decoded.";
-inline constexpr const char* UnknownExceptionText = "An unexpected error occurred.";
+// Where an outcome of the engine meets code that expects an exception: raises it in the
+// outcome's words.
+[[noreturn]] void Raise(const Outcome& outcome);
 
-// CannotOpenFileFormat with the file's name filled in: the words of Problem::CannotOpenFile.
+// The words of Problem::CannotOpenFile with the file's name filled in.
 std::string CannotOpenFileMessage(const std::string& fileName);

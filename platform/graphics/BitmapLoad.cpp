@@ -21,7 +21,7 @@ TPalette PaletteOf(const DecodedPicture& picture) {
 void Decode(TBitmap& target, const BmpSource& bytes) {
   DecodedPicture picture;
   if (const BmpRefusal refusal = DecodeBmp(bytes, picture); refusal != BmpRefusal::None)
-    throw Exception(BmpRefusalText(refusal));
+    Raise(BmpRefusalOutcome(refusal));
   ShowDecodedPicture(target, std::move(picture));
 }
 
@@ -51,13 +51,14 @@ void ShowDecodedPicture(TBitmap& target, DecodedPicture&& picture) {
 }
 
 void LoadBitmapPicture(TBitmap& target, const std::string& fileName) {
-  const std::vector<std::uint8_t> bytes = ReadBmpFile(fileName);
+  std::vector<std::uint8_t> bytes;
+  if (const Outcome read = ReadBmpFile(fileName, bytes); !read) Raise(read);
   Decode(target, BmpSource{bytes, {}});
 }
 
 void LoadBitmapPicture(TBitmap& target, TStream& stream) {
   const std::int64_t available = std::max<std::int64_t>(0, stream.Size() - stream.Position());
-  if (available > std::numeric_limits<int>::max()) throw Exception(InvalidBitmapText);
+  if (available > std::numeric_limits<int>::max()) Raise(BmpRefusalOutcome(BmpRefusal::NotBmp));
   // A memory stream is decoded where it lies; any other is read into a buffer first.
   if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) {
     const std::span<const std::uint8_t> data{memory->Memory() + stream.Position(), std::size_t(available)};

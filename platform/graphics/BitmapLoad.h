@@ -1,9 +1,8 @@
 #pragma once
 // BMP files decoded into the platform's bitmaps, for the window's and the page's preview. An
 // 8-bit picture stays pf8bit with its index bytes and table (black past the table's end);
-// any other depth becomes pf24bit. Each raises Exception in the platform's words:
-// InvalidBitmapText for data that is no BMP picture it decodes, CannotOpenFileMessage for a
-// file that cannot be opened, OutOfMemoryText or RunLengthTooLargeText for one too large. A
+// any other depth becomes pf24bit. Each raises Exception in the engine's words for the
+// file (ReadBmpFile's, BmpRefusalOutcome's): the window takes a failed load as a raise. A
 // failed load leaves the bitmap as it was.
 
 #include <cstdint>

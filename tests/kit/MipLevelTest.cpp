@@ -125,12 +125,13 @@ TEST(MipLevel, RowsShortOfThePictureAreRefusedInTheDecodersWords) {
   std::vector<std::uint8_t> kit = testsupport::ReadBytes(testsupport::Fixture("kit/sample-kit.fsh"));
   bool shown = false;
   KitExportJob job{cut, {PaletteSource::ExistingFshPalette, KitImageType::Front, {}}, {}, [&] { shown = true; }, {}};
-  try {
-    PrepareKitExport(job, kit);
-    ADD_FAILURE() << "planned";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), InvalidBitmapText);
-  }
+  const std::vector<std::uint8_t> before = kit;
+  KitExportPlan plan;
+  const Outcome made = PrepareKitExport(job, kit, plan);
+  EXPECT_EQ(made.Kind, OutcomeKind::Failed);
+  EXPECT_EQ(OutcomeText(made), InvalidBitmapText);
+  EXPECT_TRUE(plan.Writes.empty());
+  EXPECT_EQ(kit, before);
   EXPECT_FALSE(shown);
 }
 

@@ -223,6 +223,15 @@ val ExportPicture(const std::string& kitName, const val& kitBytes, int imageType
                                               : ArtOfBitmap(session.Image),
                             KitImageType(imageType), fixed.Source, colourChoices)
                : PlanExport(kit, job);
+    // A picture the export cannot use ends the call as the window's exception display
+    // shows it: that message alone.
+    if (!plan.Result) {
+      val stopped = val::object();
+      val messages = val::array();
+      messages.call<void>("push", MessageOf(plan.Result));
+      stopped.set("messages", messages);
+      return stopped;
+    }
     result.set("preview", PreviewOf(session.Preview));
     // A kit that already holds every byte is not written, and the status bar says so.
     const bool changed = plan.ChangedBytes > 0;
