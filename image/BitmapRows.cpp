@@ -24,6 +24,11 @@ std::int32_t PictureHeight(const GBitmap& image) {
   return height < 0 ? -height : height;
 }
 
+std::uint32_t PictureColours(const GBitmap& image) {
+  const std::uint32_t used = image.InfoHeader.biClrUsed;
+  return used == 0 || used > PaletteEntries ? PaletteEntries : used;
+}
+
 const std::uint8_t* PictureRow(const GBitmap& image, std::int32_t y) {
   const std::size_t rowBytes = std::size_t(image.InfoHeader.biWidth) + RowFill(std::uint32_t(image.InfoHeader.biWidth));
   const std::int32_t stored = image.InfoHeader.biHeight < 0 ? y : PictureHeight(image) - 1 - y;

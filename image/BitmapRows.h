@@ -14,6 +14,9 @@ BmpRefusal WrittenPictureRefusal(const GBitmap& image);
 // Sides of a picture the decoder takes.
 std::int32_t PictureWidth(const GBitmap& image);
 std::int32_t PictureHeight(const GBitmap& image);
+// The colours its table holds: biClrUsed, or 256 where that says 0 or more than 256. The
+// entries past them are no colours of the picture, whatever the record holds there.
+std::uint32_t PictureColours(const GBitmap& image);
 
 // Row y of such a picture, counted from the top row whichever way the record stores them.
 const std::uint8_t* PictureRow(const GBitmap& image, std::int32_t y);

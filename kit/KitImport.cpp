@@ -6,25 +6,6 @@
 #include "image/MatchKitPalette.h"
 #include "kit/MipLevel.h"
 
-IndexedPicture PictureOfBitmap(const GBitmap& image) {
-  const BITMAPINFOHEADER& info = image.InfoHeader;
-  IndexedPicture picture;
-  picture.Width = info.biWidth;
-  picture.Height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
-  const std::uint32_t entries = info.biClrUsed == 0 || info.biClrUsed > PaletteEntries ? PaletteEntries : info.biClrUsed;
-  picture.Colours.assign(image.Palette, image.Palette + entries);
-  for (RGBQUAD& colour : picture.Colours) colour.rgbReserved = 0;
-  if (!image.Pixels || picture.Width <= 0) return picture;
-  const std::size_t rowBytes = std::size_t(picture.Width) + RowFill(std::uint32_t(picture.Width));
-  if (rowBytes * std::size_t(picture.Height) > image.InfoHeader.biSizeImage) return picture;
-  for (int y = 0; y < picture.Height; ++y) {
-    const int fileRow = info.biHeight < 0 ? y : picture.Height - 1 - y;
-    const std::uint8_t* row = image.Pixels.get() + std::size_t(fileRow) * rowBytes;
-    picture.Values.insert(picture.Values.end(), row, row + picture.Width);
-  }
-  return picture;
-}
-
 std::optional<KitSlot> SlotOfSize(int width, int height) {
   for (const KitSlot& slot : KitLayout)
     if (int(slot.Width) == width && int(slot.Height) == height) return slot;
@@ -38,24 +19,29 @@ std::string SlotSizes() {
   return sizes;
 }
 
-bool HasKitPalette(const IndexedPicture& picture, const std::vector<std::uint8_t>& kit) {
+bool HasKitPalette(const GBitmap& picture, const std::vector<std::uint8_t>& kit) {
   RGBQUAD palette[PaletteEntries];
   CopyKitPalette(kit, palette);
-  if (picture.Colours.size() != std::size_t(PaletteEntries)) return false;
+  if (PictureColours(picture) != std::uint32_t(PaletteEntries)) return false;
   for (int i = 0; i < PaletteEntries; ++i)
-    if (picture.Colours[std::size_t(i)].rgbRed != palette[i].rgbRed ||
-        picture.Colours[std::size_t(i)].rgbGreen != palette[i].rgbGreen ||
-        picture.Colours[std::size_t(i)].rgbBlue != palette[i].rgbBlue)
+    if (picture.Palette[i].rgbRed != palette[i].rgbRed || picture.Palette[i].rgbGreen != palette[i].rgbGreen ||
+        picture.Palette[i].rgbBlue != palette[i].rgbBlue)
       return false;
   return true;
 }
 
-KitRange ImportRange(const IndexedPicture& picture, const KitSlot& slot, const std::vector<std::uint8_t>& kit) {
-  KitRange range{slot.Offset, picture.Values};
+KitRange ImportRange(const GBitmap& picture, const KitSlot& slot, const std::vector<std::uint8_t>& kit) {
+  KitRange range{slot.Offset, std::vector<std::uint8_t>(std::size_t(slot.Width) * slot.Height)};
+  for (std::uint32_t y = 0; y < slot.Height; ++y)
+    std::copy_n(PictureRow(picture, std::int32_t(y)), slot.Width, range.Bytes.begin() + std::ptrdiff_t(y * slot.Width));
   if (HasKitPalette(picture, kit)) return range;
-  // Matched as the kit's own colours match a picture: one nearest kit entry per colour.
+  // Matched as the kit's own colours match a picture: one nearest kit entry per colour, the
+  // entries past the table's colours black.
   GBitmap colours;
-  for (std::size_t i = 0; i < picture.Colours.size(); ++i) colours.Palette[i] = picture.Colours[i];
+  for (std::uint32_t i = 0; i < PictureColours(picture); ++i) {
+    colours.Palette[i] = picture.Palette[i];
+    colours.Palette[i].rgbReserved = 0;
+  }
   RGBQUAD kitPalette[PaletteEntries];
   CopyKitPalette(kit, kitPalette);
   colours.InfoHeader.biSizeImage = PaletteEntries;

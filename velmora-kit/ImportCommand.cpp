@@ -4,11 +4,13 @@
 #include <QDir>
 
 #include <filesystem>
+#include <list>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "image/BitmapRows.h"
 #include "kit/FshDirectory.h"
 #include "kit/KitImport.h"
 #include "platform/FileStream.h"
@@ -28,8 +30,11 @@ struct Import {
   std::string File;
   std::vector<KitSlot> Slots;  // where it may go: the slot its name says, or those the options leave
   std::optional<KitSlot> Slot;  // where it goes
-  IndexedPicture Picture;
+  GBitmap Picture;
 };
+
+// In a list: a picture record does not move, so each import is made where it stays.
+using Imports = std::list<Import>;
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -50,8 +55,8 @@ std::vector<KitSlot> ChosenSlots(const QString& image, const QString& level) {
 }
 
 // Why a picture of this size goes into none of the slots.
-Outcome NoSlot(const IndexedPicture& picture, const std::vector<KitSlot>& candidates) {
-  const std::string size = Size(picture.Width, picture.Height);
+Outcome NoSlot(const GBitmap& picture, const std::vector<KitSlot>& candidates) {
+  const std::string size = Size(PictureWidth(picture), PictureHeight(picture));
   if (candidates.size() == KitLayout.size()) return Refused(Problem::ImportNoSlot, {size, SlotSizes()});
   std::vector<std::string> named;
   for (const KitSlot& slot : candidates)
@@ -61,7 +66,7 @@ Outcome NoSlot(const IndexedPicture& picture, const std::vector<KitSlot>& candid
 
 // The pictures of the folder named as extract names them, each for its slot; false after
 // saying why there are none to take.
-bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console& console) {
+bool PicturesIn(const std::string& folder, Imports& imports, Console& console) {
   std::error_code error;
   const std::filesystem::path dir = FileSystemPath(folder);
   if (!std::filesystem::is_directory(dir, error)) {
@@ -83,7 +88,9 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
       return false;
     }
     if (files.empty()) continue;
-    imports.push_back({files[0], {slot}, std::nullopt, {}});
+    Import& import = imports.emplace_back();
+    import.File = files[0];
+    import.Slots = {slot};
     found.push_back(FileSystemName(FileSystemPath(files[0]).filename()));
   }
   if (imports.empty()) {
@@ -97,17 +104,18 @@ bool PicturesIn(const std::string& folder, std::vector<Import>& imports, Console
 }
 
 // Reads each picture and finds its slot; the pictures that cannot be taken, each reported.
-std::vector<std::string> ReadImports(std::vector<Import>& imports, bool convert, bool levels, Console& console) {
+std::vector<std::string> ReadImports(Imports& imports, bool convert, bool levels, Console& console) {
   std::vector<std::string> refused;
   for (Import& import : imports) {
     if (!ReadPicture(import.File, {convert, true}, import.Picture, console)) {
       refused.push_back(import.File);
       continue;
     }
-    Note(console, import.File, "read, " + Size(import.Picture.Width, import.Picture.Height) + ", " +
-                                   std::to_string(import.Picture.Colours.size()) + " colours in its table");
+    const int width = PictureWidth(import.Picture), height = PictureHeight(import.Picture);
+    Note(console, import.File, "read, " + Size(width, height) + ", " + std::to_string(PictureColours(import.Picture)) +
+                                   " colours in its table");
     for (const KitSlot& slot : import.Slots)
-      if (int(slot.Width) == import.Picture.Width && int(slot.Height) == import.Picture.Height) import.Slot = slot;
+      if (int(slot.Width) == width && int(slot.Height) == height) import.Slot = slot;
     Outcome why;
     if (!import.Slot) {
       why = NoSlot(import.Picture, import.Slots);
@@ -151,7 +159,7 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
     return UsageError(command, "--levels fills levels 1 and 2 from a picture of level 0, not of --level " +
                                    levelName->toStdString(), console);
 
-  std::vector<Import> imports;
+  Imports imports;
   if (fromFolder) {
     const std::string folder = FileBytes(parser.value("from"));
     if (!PicturesIn(folder, imports, console)) {
@@ -160,7 +168,11 @@ int RunImport(const Command& command, const QCommandLineParser& parser, Console&
     }
   } else {
     const std::vector<KitSlot> candidates = ChosenSlots(*imageName, *levelName);
-    for (const QString& picture : pictures) imports.push_back({FileBytes(picture), candidates, std::nullopt, {}});
+    for (const QString& picture : pictures) {
+      Import& import = imports.emplace_back();
+      import.File = FileBytes(picture);
+      import.Slots = candidates;
+    }
   }
   if (const std::vector<std::string> refused = ReadImports(imports, parser.isSet("convert"), levels, console);
       !refused.empty()) {

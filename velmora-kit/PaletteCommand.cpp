@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BitmapRows.h"
 #include "kit/Fsh.h"
 #include "kit/KitWrite.h"
 #include "kit/PaletteFiles.h"
@@ -103,9 +104,9 @@ bool RangeOf(const std::string& file, std::vector<RGBQUAD>& range, Console& cons
     }
   } else {
     static const std::string noPicture = OutcomeText(Refused(Problem::PaletteNorPicture, {GimpHeader, JascHeader}));
-    IndexedPicture picture;
+    GBitmap picture;
     if (!ReadPicture(file, {false, false, noPicture.c_str()}, picture, console)) return false;
-    colours = picture.Colours;
+    colours.assign(picture.Palette, picture.Palette + PictureColours(picture));
   }
   if (const Outcome taken = KitRangeColours(colours, range); !taken) {
     Fail(console, file, OutcomeText(taken));

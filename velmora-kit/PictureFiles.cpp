@@ -1,7 +1,9 @@
 #include "velmora-kit/PictureFiles.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "image/BitmapRows.h"
 #include "image/ConvertPicture.h"
 #include "image/GBitmap.h"
 #include "image/PictureDecode.h"
@@ -16,9 +18,22 @@ namespace {
 
 constexpr const char* ConvertAdvice = "give --convert to match its colours to the kit range";
 
-bool Whole(const IndexedPicture& picture) {
-  return picture.Width > 0 && picture.Height > 0 &&
-         picture.Values.size() == std::size_t(picture.Width) * std::size_t(picture.Height);
+// Whether the record holds every row of its picture.
+bool Whole(const GBitmap& picture) {
+  const std::int32_t width = PictureWidth(picture), height = PictureHeight(picture);
+  if (!picture.Pixels || width <= 0 || height <= 0) return false;
+  const std::uint64_t rowBytes = std::uint64_t(width) + RowFill(std::uint32_t(width));
+  return rowBytes * std::uint64_t(height) <= picture.InfoHeader.biSizeImage;
+}
+
+// The record of a picture the engine's decoder gave as table indices, top row first.
+void TakeIndexed(const DecodedPicture& decoded, GBitmap& picture) {
+  NewPicture(picture, decoded.Width, decoded.Height);
+  picture.InfoHeader.biClrUsed = std::uint32_t(decoded.Colours.size());
+  std::copy(decoded.Colours.begin(), decoded.Colours.end(), picture.Palette);
+  const std::size_t width = std::size_t(decoded.Width);
+  for (std::int32_t y = 0; y < decoded.Height; ++y)
+    std::copy_n(decoded.Pixels.begin() + std::ptrdiff_t(std::size_t(y) * width), width, PictureRow(picture, y));
 }
 
 bool Damaged(const std::string& file, Console& console) {
@@ -29,7 +44,7 @@ bool Damaged(const std::string& file, Console& console) {
 // The picture turned into an 8-bit one of up to 256 colours, as export --convert turns it:
 // decoded by the engine where it reads the picture's kind, by Qt otherwise.
 bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* decoded, const std::string& file,
-               IndexedPicture& picture, Console& console) {
+               GBitmap& picture, Console& console) {
   std::vector<std::uint8_t> bmp;
   int colours = 0;
   std::string why;
@@ -53,9 +68,7 @@ bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* dec
   }
   TMemoryStream stream;
   stream.Write(bmp.data(), std::int64_t(bmp.size()));
-  GBitmap image;
-  ReadBitmapStream(image, stream);
-  picture = PictureOfBitmap(image);
+  ReadBitmapStream(picture, stream);
   if (!Whole(picture)) return Damaged(file, console);
   Say(console, file + ": converted to 8-bit, " + std::to_string(colours) + (colours == 1 ? " colour" : " colours"));
   return true;
@@ -63,7 +76,7 @@ bool Converted(const std::vector<std::uint8_t>& bytes, const DecodedPicture* dec
 
 // A BMP of another kind, by the engine's decoder: its values and table, or its colours.
 bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& file, const PictureReading& reading,
-                  IndexedPicture& picture, Console& console) {
+                  GBitmap& picture, Console& console) {
   DecodedPicture decoded;
   Outcome why;
   if (DecodePicture(bytes, file, decoded, why) != PictureDecoded::Decoded) {
@@ -71,7 +84,7 @@ bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& fil
     return false;
   }
   if (decoded.Indexed) {
-    picture = IndexedPicture{decoded.Width, decoded.Height, std::move(decoded.Pixels), std::move(decoded.Colours)};
+    TakeIndexed(decoded, picture);
     return true;
   }
   if (reading.Convert) return Converted(bytes, &decoded, file, picture, console);
@@ -82,7 +95,8 @@ bool ReadOtherBmp(const std::vector<std::uint8_t>& bytes, const std::string& fil
 
 }  // namespace
 
-bool ReadPicture(const std::string& file, const PictureReading& reading, IndexedPicture& picture, Console& console) {
+bool ReadPicture(const std::string& file, const PictureReading& reading, GBitmap& picture, Console& console) {
+  ReleasePixels(picture);
   std::vector<std::uint8_t> bytes;
   if (const Outcome read = ReadWholeFile(file, bytes, MaxBitmapBytes); !read) {
     Fail(console, file, OutcomeText(NotLoaded(file, read)));
@@ -91,12 +105,8 @@ bool ReadPicture(const std::string& file, const PictureReading& reading, Indexed
   if (PictureKindOf(bytes) == PictureKind::Bmp) {
     if (!IsEightBitUncompressedBmp(bytes, bytes.size())) return ReadOtherBmp(bytes, file, reading, picture, console);
     // The window's own load, with its words for a damaged file.
-    GBitmap image;
-    const Outcome loaded = LoadBitmapFile(image, file);
-    if (loaded) {
-      picture = PictureOfBitmap(image);
-      return Whole(picture) || Damaged(file, console);
-    }
+    const Outcome loaded = LoadBitmapFile(picture, file);
+    if (loaded) return Whole(picture) || Damaged(file, console);
     if (loaded.Kind != OutcomeKind::NotEightBit) {
       Fail(console, file, OutcomeText(loaded));
       return false;

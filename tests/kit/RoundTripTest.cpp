@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BitmapRows.h"
 #include "image/GBitmap.h"
 #include "image/MatchKitPalette.h"
 #include "kit/ExportPlan.h"
@@ -32,20 +33,27 @@ const Bytes& SampleKit() {
   return kit;
 }
 
-IndexedPicture Extracted(const KitSlot& slot, const TempDir& dir) {
+void Extract(const KitSlot& slot, const TempDir& dir, GBitmap& picture) {
   const auto file = dir / (KitSlotName(slot) + ".bmp");
   WriteBytes(file, SlotBmp(SampleKit(), slot));
-  GBitmap image;
-  EXPECT_TRUE(LoadBitmapFile(image, file.string()));
-  return PictureOfBitmap(image);
+  EXPECT_TRUE(LoadBitmapFile(picture, file.string()));
+}
+
+// The picture's values, top row first.
+Bytes Values(const GBitmap& picture) {
+  Bytes values;
+  for (std::int32_t y = 0; y < PictureHeight(picture); ++y)
+    values.insert(values.end(), PictureRow(picture, y), PictureRow(picture, y) + PictureWidth(picture));
+  return values;
 }
 
 TEST(Import, EverySlotTakenOutComesBackExactly) {
   TempDir dir;
   for (const KitSlot& slot : KitLayout) {
     SCOPED_TRACE(KitSlotName(slot));
-    const IndexedPicture picture = Extracted(slot, dir);
-    ASSERT_EQ(SlotOfSize(picture.Width, picture.Height)->Offset, slot.Offset);
+    GBitmap picture;
+    Extract(slot, dir, picture);
+    ASSERT_EQ(SlotOfSize(PictureWidth(picture), PictureHeight(picture))->Offset, slot.Offset);
     EXPECT_TRUE(HasKitPalette(picture, SampleKit()));
     const KitRange range = ImportRange(picture, slot, SampleKit());
     EXPECT_EQ(range.Offset, slot.Offset);
@@ -55,23 +63,68 @@ TEST(Import, EverySlotTakenOutComesBackExactly) {
 
 TEST(Import, APictureOfOtherColoursIsMatchedToTheKitRange) {
   const KitSlot& slot = KitLayout[0];
-  IndexedPicture picture{int(slot.Width), int(slot.Height), {}, {}};
-  for (int i = 0; i < PaletteEntries; ++i)
-    picture.Colours.push_back({std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 3), 0});
-  for (std::uint32_t i = 0; i < slot.Width * slot.Height; ++i) picture.Values.push_back(std::uint8_t(i * 7));
+  const auto draw = [&](GBitmap& picture) {
+    NewPicture(picture, std::int32_t(slot.Width), std::int32_t(slot.Height));
+    for (int i = 0; i < PaletteEntries; ++i)
+      picture.Palette[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 3), 0};
+    std::uint32_t i = 0;
+    for (std::int32_t y = 0; y < PictureHeight(picture); ++y)
+      for (std::int32_t x = 0; x < PictureWidth(picture); ++x) PictureRow(picture, y)[x] = std::uint8_t(i++ * 7);
+  };
+  GBitmap picture;
+  draw(picture);
   ASSERT_FALSE(HasKitPalette(picture, SampleKit()));
   const KitRange range = ImportRange(picture, slot, SampleKit());
   RGBQUAD kitPalette[PaletteEntries];
   CopyKitPalette(SampleKit(), kitPalette);
   // The same as the export's match of a picture of these colours.
   GBitmap image;
-  for (int i = 0; i < PaletteEntries; ++i) image.Palette[i] = picture.Colours[std::size_t(i)];
-  image.InfoHeader.biSizeImage = std::uint32_t(picture.Values.size());
-  image.Pixels = std::make_unique<std::uint8_t[]>(picture.Values.size());
-  std::copy(picture.Values.begin(), picture.Values.end(), image.Pixels.get());
+  draw(image);
   MatchKitPalette(image, kitPalette);
-  EXPECT_EQ(range.Bytes, Bytes(image.Pixels.get(), image.Pixels.get() + picture.Values.size()));
+  EXPECT_EQ(range.Bytes, Values(image));
   for (const std::uint8_t value : range.Bytes) EXPECT_GE(value, KitRangeStart);
+}
+
+// A file's values go in top row first whichever way its rows lie, without their row fill,
+// and a value past its table's colours is matched as black, not as the bytes the record
+// holds behind a short table.
+TEST(Import, RowsInEitherOrderAndAShortTable) {
+  const KitSlot& slot = KitLayout[1];  // 50 x 50: rows of 52 bytes
+  const std::int32_t side = std::int32_t(slot.Width);
+  struct Case {
+    const char* what;
+    bool topDown;
+    std::uint32_t colours;
+  } cases[] = {{"bottom row first", false, 256}, {"top row first", true, 256}, {"a table of 16", false, 16}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpParts parts = Bmp8(side, c.topDown ? -side : side);
+    if (c.colours < PaletteEntries) {
+      parts.info.biClrUsed = c.colours;
+      parts.colourTable.resize(4 * c.colours);
+      parts.file.bfOffBits = PaletteOffset + 4 * c.colours;
+      parts.file.bfSize = parts.file.bfOffBits + parts.info.biSizeImage;
+    }
+    const auto file = dir / "picture.bmp";
+    WriteBytes(file, BmpBytes(parts));
+    GBitmap picture;
+    ASSERT_TRUE(LoadBitmapFile(picture, file.string()));
+    const KitRange range = ImportRange(picture, slot, SampleKit());
+
+    // Stored row n holds x + n: the top row is the last one stored unless the file says so.
+    GBitmap expected;
+    NewPicture(expected, side, side);
+    for (std::uint32_t n = 0; n < c.colours; ++n)
+      expected.Palette[n] = {std::uint8_t(n), std::uint8_t(n), std::uint8_t(n), 0};
+    for (std::int32_t y = 0; y < side; ++y)
+      for (std::int32_t x = 0; x < side; ++x)
+        PictureRow(expected, y)[x] = std::uint8_t(x + (c.topDown ? y : side - 1 - y));
+    RGBQUAD kitPalette[PaletteEntries];
+    CopyKitPalette(SampleKit(), kitPalette);
+    MatchKitPalette(expected, kitPalette);
+    EXPECT_EQ(range.Bytes, Values(expected));
+  }
 }
 
 // With --levels the smaller levels are what an export of the same picture renders.
@@ -99,7 +152,7 @@ TEST(Import, SmallerLevelsAreTheExportsLevels) {
     GBitmap image;
     ASSERT_TRUE(LoadBitmapFile(image, file.string()));
     Bytes imported = SampleKit();
-    const KitRange levelZero = ImportRange(PictureOfBitmap(image), slot, SampleKit());
+    const KitRange levelZero = ImportRange(image, slot, SampleKit());
     ApplyKitRange(imported, levelZero);
     for (const KitRange& level : SmallerLevels(levelZero, slot)) ApplyKitRange(imported, level);
     EXPECT_EQ(imported, exported);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +164,57 @@ TEST_F(Import, AnotherColourTableIsMatchedToTheKitRangeByColour) {
                          ": its colour table is not the kit's palette: its colours are matched to the kit range\n" +
                          Kit() + ": nothing written: it already holds back-64x64 as given\n");
   EXPECT_EQ(testsupport::ReadBytes(kit), sample);
+}
+
+// One picture of a 16-colour table goes in alike however its file holds it: 8 bits a pixel
+// with rows in either order, 4 bits a pixel (the engine's decoder), or a PNG (Qt's reader).
+TEST_F(Import, APictureGoesInAlikeInEveryLayout) {
+  const KitSlot& slot = KitLayout[2];  // front-25x25: rows with fill in either bit depth
+  const std::int32_t side = std::int32_t(slot.Width);
+  const auto value = [](std::int32_t x, std::int32_t y) { return std::uint8_t((3 * x + 5 * y) % 16); };
+  std::vector<RGBQUAD> colours;
+  for (int i = 0; i < 16; ++i) colours.push_back({std::uint8_t(16 * i), std::uint8_t(255 - 9 * i), std::uint8_t(77 * i), 0});
+
+  const auto bmp = [&](std::uint16_t bits, bool topDown) {
+    testsupport::BmpParts parts = testsupport::Bmp8(side, topDown ? -side : side);
+    const std::uint32_t stride = (std::uint32_t(side) * bits + 31) / 32 * 4;
+    parts.info.biBitCount = bits;
+    parts.info.biClrUsed = std::uint32_t(colours.size());
+    parts.info.biSizeImage = stride * slot.Height;
+    parts.colourTable.clear();
+    for (const RGBQUAD& c : colours) parts.colourTable.insert(parts.colourTable.end(), {c.rgbBlue, c.rgbGreen, c.rgbRed, 0});
+    parts.file.bfOffBits = PaletteOffset + std::uint32_t(parts.colourTable.size());
+    parts.file.bfSize = parts.file.bfOffBits + parts.info.biSizeImage;
+    parts.pixels.assign(parts.info.biSizeImage, 0);
+    for (std::int32_t y = 0; y < side; ++y)
+      for (std::int32_t x = 0; x < side; ++x) {
+        std::uint8_t& byte = parts.pixels[std::size_t(topDown ? y : side - 1 - y) * stride + std::size_t(x * bits / 8)];
+        byte |= bits == 8 ? value(x, y) : std::uint8_t(value(x, y) << (x % 2 ? 0 : 4));
+      }
+    return testsupport::BmpBytes(parts);
+  };
+  testsupport::WriteBytes(dir / "bottom-up.bmp", bmp(8, false));
+  testsupport::WriteBytes(dir / "top-down.bmp", bmp(8, true));
+  testsupport::WriteBytes(dir / "four-bit.bmp", bmp(4, false));
+  QImage png(side, side, QImage::Format_Indexed8);
+  for (const RGBQUAD& c : colours) png.setColorTable(png.colorTable() << qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
+  for (std::int32_t y = 0; y < side; ++y)
+    for (std::int32_t x = 0; x < side; ++x) png.setPixel(x, y, value(x, y));
+  ASSERT_TRUE(png.save(QString::fromStdString((dir / "indexed.png").string()), "png"));
+
+  std::optional<Bytes> first;
+  for (const char* name : {"bottom-up.bmp", "top-down.bmp", "four-bit.bmp", "indexed.png"}) {
+    SCOPED_TRACE(name);
+    testsupport::WriteBytes(kit, before);
+    const std::string picture = (dir / name).string();
+    const KitRun run = RunKit({"import", "-v", picture, Kit()});
+    EXPECT_EQ(run.status, 0) << Shown(run);
+    EXPECT_NE(run.err.find(picture + ": read, 25 x 25, 16 colours in its table\n"), std::string::npos) << run.err;
+    const Bytes written = testsupport::ReadBytes(kit);
+    if (!first) first = written;
+    EXPECT_EQ(written, *first);
+  }
+  EXPECT_NE(*first, before);
 }
 
 // --levels makes the two smaller levels as an export of the same picture makes them; without

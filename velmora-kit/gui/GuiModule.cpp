@@ -7,8 +7,8 @@
 
 #include "velmora-kit/gui/GuiServices.h"
 #include "velmora-kit/gui/ConvertPicture.h"
-#include "velmora-kit/gui/IndexedPicture.h"
 #include "velmora-kit/gui/KitImages.h"
+#include "velmora-kit/gui/ReadIndexedPicture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "image/GBitmap.h"
 #include "kit/Fsh.h"
-#include "kit/KitImport.h"
 #include "kit/SmoothExport.h"
 
 namespace kitcli {
@@ -47,11 +47,11 @@ struct GuiServices {
                        const std::string& format, std::vector<std::uint8_t>& picture, std::string& why);
   // The formats Qt writes, by their usual file extensions ("png", "jpg", ...).
   std::vector<std::string> (*SheetFormats)();
-  // Reads the bytes of a picture (the file name, for messages) by Qt's readers into its
-  // pixel values and colour table, as the file holds them; with the reason in the user's
-  // words when it is no picture of a colour table.
+  // Reads the bytes of a picture (the file name, for messages) by Qt's readers into an 8-bit
+  // record of its pixel values and colour table, as the file holds them; with the reason in
+  // the user's words when it is no picture of a colour table.
   PictureRead (*ReadIndexedPicture)(const std::vector<std::uint8_t>& bytes, const std::string& name,
-                                    IndexedPicture& picture, std::string& why);
+                                    GBitmap& picture, std::string& why);
 };
 
 // The module's entry point, as the program looks it up.

@@ -1,16 +1,19 @@
-#include "velmora-kit/gui/IndexedPicture.h"
+#include "velmora-kit/gui/ReadIndexedPicture.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+
+#include "image/BitmapRows.h"
 #include "image/PictureDecode.h"
 #include "platform/Bmp.h"
 
 namespace kitgui {
 
 kitcli::PictureRead ReadIndexedPicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
-                                       IndexedPicture& picture, std::string& why) {
+                                       GBitmap& picture, std::string& why) {
   // From memory, as the program read the file: Qt never opens it by name.
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
   QBuffer buffer(&data);
@@ -29,13 +32,15 @@ kitcli::PictureRead ReadIndexedPicture(const std::vector<std::uint8_t>& bytes, c
     why = kitcli::NotIndexedText;
     return kitcli::PictureRead::NotIndexed;
   }
-  picture = IndexedPicture{image.width(), image.height(), {}, {}};
-  for (const QRgb colour : image.colorTable())
-    picture.Colours.push_back(
-        {std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0});
-  picture.Values.reserve(std::size_t(image.width()) * std::size_t(image.height()));
-  for (int y = 0; y < image.height(); ++y)
-    picture.Values.insert(picture.Values.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
+  const QList<QRgb> table = image.colorTable();
+  const std::size_t colours = std::min<std::size_t>(std::size_t(table.size()), PaletteEntries);
+  NewPicture(picture, image.width(), image.height());
+  picture.InfoHeader.biClrUsed = std::uint32_t(colours);
+  for (std::size_t i = 0; i < colours; ++i) {
+    const QRgb colour = table[qsizetype(i)];
+    picture.Palette[i] = {std::uint8_t(qBlue(colour)), std::uint8_t(qGreen(colour)), std::uint8_t(qRed(colour)), 0};
+  }
+  for (int y = 0; y < image.height(); ++y) std::copy_n(image.constScanLine(y), image.width(), PictureRow(picture, y));
   return kitcli::PictureRead::Indexed;
 }
 
