@@ -26,8 +26,6 @@ struct GBitmap {
   GBitmap& operator=(const GBitmap&) = delete;
 };
 
-inline constexpr const char* ErrorCaption = "Error";
-
 // The file's first bytes before its pixels that LoadBitmapFile keeps, at most: enough for
 // the headers and colour table of any common picture.
 inline constexpr std::uint32_t BitmapHeadLimit = 64 * 1024;

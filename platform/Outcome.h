@@ -44,6 +44,9 @@ extern const char* const OutOfMemoryText;        // Problem::OutOfMemory
 extern const char* const RunLengthTooLargeText;  // Problem::RunLengthTooLarge
 extern const char* const UnknownExceptionText;   // Problem::Unexpected
 
+// The caption of the box in which the window shows a refusal, and the page as the window.
+inline constexpr const char* ErrorCaption = "Error";
+
 inline Outcome Done() { return {}; }
 inline Outcome Refused(Problem code, std::vector<std::string> values = {}) {
   return {OutcomeKind::Refused, code, {}, std::move(values), nullptr};

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/Outcome.h"
-#include "platform/SysUtils.h"
 
 #ifndef VELMORA_GUI_MODULE_DIR
 #define VELMORA_GUI_MODULE_DIR "../lib/velmora"

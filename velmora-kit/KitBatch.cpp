@@ -16,7 +16,6 @@
 #include "kit/SmoothExport.h"
 #include "kit/LoadPicture.h"
 #include "platform/FileStream.h"
-#include "platform/SysUtils.h"
 #include "velmora-kit/EachKit.h"
 #include "velmora-kit/HeldOutput.h"
 #include "velmora-kit/KitsAtOnce.h"
@@ -52,7 +51,7 @@ void Refusal(const Outcome& refused, const std::string& file, bool convert, Cons
   if (convert) return;
   if (refused.Kind == OutcomeKind::NotEightBit)
     Hint(console, "save " + file + NotEightBitAdvice);
-  else if (OutcomeText(refused) == InvalidBitmapText && !BeginsLikeABmp(file))
+  else if (refused.Code == Problem::InvalidBitmap && !BeginsLikeABmp(file))
     Hint(console, file + NotBmpAdvice);
 }
 

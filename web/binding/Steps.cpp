@@ -15,7 +15,6 @@
 #include "kit/LoadPicture.h"
 #include "kit/SmoothExport.h"
 #include "kit/StatusLine.h"
-#include "platform/SysUtils.h"
 
 using emscripten::val;
 
