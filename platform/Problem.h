@@ -35,9 +35,17 @@ enum class Problem : std::uint8_t {
 
   // velmora-kit's commands: what a command did not do, and why.
   NotDoneUnusable,
+  NotBegunStopped,
   NotExportedUnusable,
   FileNotWritten,  // names the file, tells the cause
   FileExists,
+  OutputLinkToNothing,
+  OutputLinkToFile,
+  OutputIsFolder,
+  OutputIsFifo,
+  OutputIsSocket,
+  OutputIsDevice,
+  OutputNotRegular,
   FolderNotMade,
   FolderNotMadeBecause,
   PngNotWritten,

@@ -14,12 +14,14 @@ std::string Kits(int count) { return std::to_string(count) + (count == 1 ? " kit
 
 }  // namespace
 
+std::string StoppedText(const BatchWords& words) { return OutcomeText(Refused(Problem::NotBegunStopped, {words.NotDone})); }
+
 bool EachKit(const QStringList& kits, const BatchWords& words, Console& console,
              const std::function<bool(const QString& kit)>& work) {
   int done = 0, refused = 0, stopped = 0;
   for (qsizetype i = 0; i < kits.size(); ++i) {
     if (i > 0 && StopSignals::Asked()) {
-      for (qsizetype rest = i; rest < kits.size(); ++rest, ++stopped) Fail(console, FileBytes(kits[rest]), words.Stopped);
+      for (qsizetype rest = i; rest < kits.size(); ++rest, ++stopped) Fail(console, FileBytes(kits[rest]), StoppedText(words));
       break;
     }
     bool ok = false;

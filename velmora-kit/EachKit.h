@@ -13,8 +13,11 @@ namespace kitcli {
 
 struct BatchWords {
   const char* Done;     // "exported", as in "12 kits exported, 1 refused"
-  const char* Stopped;  // "Not exported: the command was stopped."
+  const char* NotDone;  // "exported", as in "Not exported: the command was stopped."
 };
+
+// "Not exported: the command was stopped.", about a kit not begun.
+std::string StoppedText(const BatchWords& words);
 
 // Runs work on each kit in turn; work reports its own refusals and says whether the kit
 // was done. Whatever work raises is reported about the kit in the engine's words. Once a

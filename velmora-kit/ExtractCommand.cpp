@@ -47,7 +47,7 @@ int RunExtract(const Command& command, const QCommandLineParser& parser, Console
     return Status(console);
   }
 
-  EachKit(*kits, {"extracted", "Not extracted: the command was stopped."}, console, [&](const QString& name) {
+  EachKit(*kits, {"extracted", "extracted"}, console, [&](const QString& name) {
     KitFile kit;
     if (!ReadKitToLookAt(name, kit, console)) return false;
     // One kit goes into the folder itself; several each into a folder named after it.

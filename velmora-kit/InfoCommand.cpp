@@ -218,7 +218,7 @@ int RunInfo(const Command& command, const QCommandLineParser& parser, Console& c
   const bool json = parser.isSet("json");
 
   QJsonArray reports;
-  EachKit(*kits, {"read", "Not read: the command was stopped."}, console, [&](const QString& name) {
+  EachKit(*kits, {"read", "read"}, console, [&](const QString& name) {
     const std::string file = KitShown(name);
     KitFile kit;
     if (const Outcome opened = OpenKitToLookAt(name, kit, console); !opened) {

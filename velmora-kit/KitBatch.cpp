@@ -238,7 +238,7 @@ bool ExportKits(const ExportOptions& request, const QStringList& kits, Console& 
   PicturePlan pictures = PlanPictures(steps, load, kits.size() > 1);
   return EachKitAtOnce(kits,
                        {request.Write.DryRun ? "checked (nothing written)" : "exported",
-                        "Not exported: the command was stopped."},
+                        "exported"},
                        console, [&](const QString& kit, HeldConsole& held) {
                          return ExportKit(request, FileBytes(kit), pictures, said, held);
                        });

@@ -149,7 +149,7 @@ bool EachKitAtOnce(const QStringList& kits, const BatchWords& words, Console& co
       held.lock();
     }
     changed.wait(held, [&] { return kit.Finished; });
-    if (kit.End == KitEnd::Stopped) Fail(console, FileBytes(kits[qsizetype(i)]), words.Stopped);
+    if (kit.End == KitEnd::Stopped) Fail(console, FileBytes(kits[qsizetype(i)]), StoppedText(words));
     ++(kit.End == KitEnd::Done ? counts.Done : kit.End == KitEnd::Refused ? counts.Refused : counts.Stopped);
     console.failed = console.failed || kit.Held.Lines.failed;
   }

@@ -24,12 +24,13 @@ constexpr int TempNameTries = 16;
 
 std::string SystemWords(int error) { return std::generic_category().message(error); }
 
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder";
-  if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-  return "it is not a regular file";
+// Why nothing but a regular file is written over.
+Problem KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return Problem::OutputIsFolder;
+  if (S_ISFIFO(mode)) return Problem::OutputIsFifo;
+  if (S_ISSOCK(mode)) return Problem::OutputIsSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Problem::OutputIsDevice;
+  return Problem::OutputNotRegular;
 }
 
 // Where the bytes go in the end, or why nothing is written there.
@@ -37,13 +38,13 @@ struct Target {
   std::string path;       // the file that is replaced or made
   bool replaces = false;  // an existing file
   mode_t mode = 0;        // its permissions, kept
-  std::string refusal;    // "Not written: ..."
+  Problem refusal = Problem::None;
   std::string failure;    // the system's words
 };
 
-Target Refusal(std::string text) {
+Target Refusal(Problem why) {
   Target target;
-  target.refusal = std::move(text);
+  target.refusal = why;
   return target;
 }
 
@@ -63,16 +64,15 @@ Target Resolve(const std::string& name, bool force) {
   struct stat file = link;
   if (S_ISLNK(link.st_mode)) {
     if (::stat(name.c_str(), &file) != 0)
-      return Refusal("Not written: it is a symbolic link to nothing; velmora-kit does not follow it.");
-    if (!force) return Refusal("Not written: it is a symbolic link to a file that exists (give --force to write "
-                                   "through it).");
+      return Refusal(Problem::OutputLinkToNothing);
+    if (!force) return Refusal(Problem::OutputLinkToFile);
     char* real = ::realpath(name.c_str(), nullptr);
     if (!real) return Failure(errno);
     path = real;
     std::free(real);
   }
-  if (!S_ISREG(file.st_mode)) return Refusal("Not written: " + KindOf(file.st_mode) + ".");
-  if (!force) return Refusal("Not written: the file already exists (give --force to replace it).");
+  if (!S_ISREG(file.st_mode)) return Refusal(KindOf(file.st_mode));
+  if (!force) return Refusal(Problem::FileExists);
   return {path, true, mode_t(file.st_mode & 07777), {}, {}};
 }
 
@@ -114,8 +114,8 @@ bool WriteOutputFile(const QString& name, const std::vector<std::uint8_t>& bytes
   }
   const std::string file = FileBytes(name);
   const Target target = Resolve(file, force);
-  if (!target.refusal.empty()) {
-    Fail(console, file, target.refusal);
+  if (target.refusal != Problem::None) {
+    Fail(console, file, OutcomeText(Refused(target.refusal)));
     return false;
   }
   const auto failed = [&](const std::string& why) {

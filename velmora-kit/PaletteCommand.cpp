@@ -144,7 +144,7 @@ int RunSet(const Command& command, const QCommandLineParser& parser, Console& co
   std::string described = fromFile ? "the kit range from " + file : std::string();
   if (!entries->empty()) described += (described.empty() ? "kit range " : " and ") + EntriesNamed(*entries);
 
-  EachKit(*kits, {order->DryRun ? "checked (nothing written)" : "written", "Not written: the command was stopped."},
+  EachKit(*kits, {order->DryRun ? "checked (nothing written)" : "written", "written"},
           console, [&](const QString& name) {
             const std::string kit = FileBytes(name);
             const KitWriteReport report = WriteIntoKit(
@@ -191,7 +191,7 @@ int RunPalette(const Command& command, const QCommandLineParser& parser, Console
   if (!toFile) console.dataOnOut = true;
   if (intoFolder && !MakeOutputFolder(target, console)) return Status(console);
 
-  EachKit(*kits, {"written", "Not written: the command was stopped."}, console, [&](const QString& name) {
+  EachKit(*kits, {"written", "written"}, console, [&](const QString& name) {
     KitFile kit;
     if (!ReadKitToLookAt(name, kit, console)) return false;
     const std::string kitName =

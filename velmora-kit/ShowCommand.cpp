@@ -57,7 +57,7 @@ int RunShow(const Command& command, const QCommandLineParser& parser, Console& c
   console.dataOnOut = toOutput;
   if (intoFolder && !MakeOutputFolder(target, console)) return Status(console);
 
-  EachKit(*kits, {"drawn", "Not drawn: the command was stopped."}, console, [&](const QString& name) {
+  EachKit(*kits, {"drawn", "drawn"}, console, [&](const QString& name) {
     KitFile kit;
     if (!ReadKitToLookAt(name, kit, console)) return false;
     const std::string title =
