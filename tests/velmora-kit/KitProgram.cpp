@@ -1,5 +1,7 @@
 #include "tests/velmora-kit/KitProgram.h"
 
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 
 #include <csignal>
@@ -22,7 +24,7 @@ Program::Program(const ProgramStart& start) {
   if (!start.outputFile.empty()) process_.setStandardOutputFile(QString::fromStdString(start.outputFile));
   // The program starts as from a terminal, whatever the test inherited: a test run in the
   // background of a script has SIGINT ignored, which the program would keep.
-  process_.setChildProcessModifier([blockStops = start.blockStops] {
+  process_.setChildProcessModifier([blockStops = start.blockStops, waitingStop = start.waitingStop] {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (!blockStops) return;
@@ -31,6 +33,9 @@ Program::Program(const ProgramStart& start) {
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+    // Blocked, it stays pending through exec: there before the program's first step, however
+    // late the test would have sent it.
+    if (waitingStop) ::kill(::getpid(), waitingStop);
   });
   process_.start(VELMORA_KIT_PROGRAM, arguments);
   process_.waitForStarted();

@@ -19,6 +19,7 @@ struct ProgramStart {
   std::string outputFile;         // its standard output goes here instead of a pipe
   bool blockStops = false;        // started with SIGINT and SIGTERM blocked
   bool keepInputOpen = false;     // its standard input stays open, with nothing more to come
+  int waitingStop = 0;            // with blockStops: this signal already waits when it begins
 };
 
 // The program's standard output, read as it comes.

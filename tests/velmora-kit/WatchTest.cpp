@@ -324,8 +324,8 @@ TEST(Stop, ASignalEndsTheCommandWithItsOwnStatusWheneverItComes) {
         std::filesystem::remove(kit);
         dir.Copy(SampleKit, kit.filename().string());
       }
-      Program program(ProgramStart{c.args, {}, {}, true, false});
-      EXPECT_EQ(program.StopWith(signal), c.status) << program.out << program.err;
+      Program program(ProgramStart{c.args, {}, {}, true, false, signal});
+      EXPECT_EQ(program.Finish(), c.status) << program.out << program.err;
       EXPECT_TRUE(program.out.starts_with(c.out)) << program.out;
       EXPECT_TRUE(program.err.starts_with(c.err)) << program.err;
     }
