@@ -29,6 +29,14 @@ std::uint32_t PictureColours(const GBitmap& image) {
   return used == 0 || used > PaletteEntries ? PaletteEntries : used;
 }
 
+bool HoldsAllRows(const GBitmap& image) {
+  const BITMAPINFOHEADER& info = image.InfoHeader;
+  if (!image.Pixels || info.biWidth <= 0) return false;
+  const std::uint64_t rows = info.biHeight < 0 ? -std::int64_t(info.biHeight) : std::int64_t(info.biHeight);
+  const std::uint64_t rowBytes = std::uint64_t(info.biWidth) + RowFill(std::uint32_t(info.biWidth));
+  return rows * rowBytes <= info.biSizeImage;
+}
+
 const std::uint8_t* PictureRow(const GBitmap& image, std::int32_t y) {
   const std::size_t rowBytes = std::size_t(image.InfoHeader.biWidth) + RowFill(std::uint32_t(image.InfoHeader.biWidth));
   const std::int32_t stored = image.InfoHeader.biHeight < 0 ? y : PictureHeight(image) - 1 - y;

@@ -18,6 +18,9 @@ std::int32_t PictureHeight(const GBitmap& image);
 // entries past them are no colours of the picture, whatever the record holds there.
 std::uint32_t PictureColours(const GBitmap& image);
 
+// Whether the record's pixel bytes hold every row of its picture, the rows PictureRow gives.
+bool HoldsAllRows(const GBitmap& image);
+
 // Row y of such a picture, counted from the top row whichever way the record stores them.
 const std::uint8_t* PictureRow(const GBitmap& image, std::int32_t y);
 std::uint8_t* PictureRow(GBitmap& image, std::int32_t y);

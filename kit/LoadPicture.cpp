@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/BitmapRows.h"
 #include "image/BmpFile.h"
 
 namespace {
@@ -10,11 +11,7 @@ namespace {
 // Whether the bytes before the pixels and the pixels, one after the other, hold all that
 // the preview's decoder reads of the file: the picture's rows lie within its pixel bytes.
 bool PreviewFromMemory(const GBitmap& image, const std::vector<std::uint8_t>& head) {
-  const BITMAPINFOHEADER& info = image.InfoHeader;
-  if (!image.Pixels || head.empty() || info.biWidth <= 0) return false;
-  const std::uint64_t rows = info.biHeight < 0 ? -std::int64_t(info.biHeight) : std::int64_t(info.biHeight);
-  const std::uint64_t rowBytes = std::uint64_t(info.biWidth) + RowFill(std::uint32_t(info.biWidth));
-  return rows * rowBytes <= info.biSizeImage;
+  return !head.empty() && HoldsAllRows(image);
 }
 
 // What the working image held before a load, for a load that must leave it so.

@@ -18,13 +18,8 @@ namespace {
 
 constexpr const char* ConvertAdvice = "give --convert to match its colours to the kit range";
 
-// Whether the record holds every row of its picture.
-bool Whole(const GBitmap& picture) {
-  const std::int32_t width = PictureWidth(picture), height = PictureHeight(picture);
-  if (!picture.Pixels || width <= 0 || height <= 0) return false;
-  const std::uint64_t rowBytes = std::uint64_t(width) + RowFill(std::uint32_t(width));
-  return rowBytes * std::uint64_t(height) <= picture.InfoHeader.biSizeImage;
-}
+// Whether the record holds a picture, every row of it.
+bool Whole(const GBitmap& picture) { return picture.InfoHeader.biHeight != 0 && HoldsAllRows(picture); }
 
 // The record of a picture the engine's decoder gave as table indices, top row first.
 void TakeIndexed(const DecodedPicture& decoded, GBitmap& picture) {
